@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace passgen {
+
+// The characters a password is made of, in the order a random byte selects
+// them: position k is chosen by the bytes equal to k modulo 63.
+inline constexpr std::string_view alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!";
+
+// 256 is not a multiple of 63, so taking every byte modulo 63 would favour
+// the first four characters (five bytes each instead of four). Only bytes
+// below 4 * 63 = 252 are used; each character then has exactly four of them.
+inline constexpr unsigned accepted_byte_limit = 4 * alphabet.size();
+
+constexpr bool is_accepted(std::uint8_t byte) {
+  return byte < accepted_byte_limit;
+}
+
+// alphabet[byte % 63] for an accepted byte, as branch-free arithmetic that
+// compilers can vectorise; the result for a rejected byte is meaningless.
+constexpr char char_for(std::uint8_t byte) {
+  // Two wrapping subtractions with a minimum reduce [0, 252) to [0, 63):
+  // when the value is below the subtrahend the subtraction wraps above it.
+  unsigned r = byte;
+  r = r < ((r - 126) & 0xFFu) ? r : ((r - 126) & 0xFFu);
+  r = r < ((r - 63) & 0xFFu) ? r : ((r - 63) & 0xFFu);
+  // Shift the 0-based index into each ASCII run: A-Z, a-z, 0-9, then '!'.
+  unsigned c = r + 'A';
+  c += r >= 26 ? 'a' - 'A' - 26 : 0;
+  c -= r >= 52 ? 'a' + 26 - '0' : 0;
+  c -= r == 62 ? '9' + 1 - '!' : 0;
+  return static_cast<char>(c);
+}
+
+// The most bytes map_bytes takes in one call: one bit of its result each.
+inline constexpr std::size_t map_group_size = 64;
+
+// Writes char_for(in[i]) to out[i] for i < count (count <= map_group_size)
+// and returns a mask with bit i set where in[i] is not accepted; the caller
+// must overwrite those out[i] from fresh bytes.
+std::uint64_t map_bytes(const std::uint8_t* in, char* out, std::size_t count);
+
+}  // namespace passgen

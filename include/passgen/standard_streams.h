@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "passgen/input_buffer.h"
+#include "passgen/output_buffer.h"
+
+namespace passgen {
+
+// The process's standard streams, read and written without any buffering of
+// the C or C++ library: the program buffers by itself.
+
+class StandardInput final : public ByteReader {
+ public:
+  std::size_t read(std::span<char> buffer) override;
+};
+
+class StandardOutput final : public ByteSink {
+ public:
+  void write(std::span<const char> bytes) override;
+};
+
+// How standard output should be buffered: line by line on a terminal, where
+// a person reads along, and in large blocks elsewhere.
+OutputBuffer::Options standard_output_options();
+
+// Makes sure the three standard descriptors are taken before anything else
+// opens a file. Otherwise a file opened later, by a library say, could get
+// the number of a closed one and be read as input or written as output.
+void guard_standard_descriptors();
+
+// Writes "passgen: <message>" as one line to standard error.
+void report_failure(std::string_view message);
+
+}  // namespace passgen
