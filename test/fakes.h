@@ -1,0 +1,107 @@
+#pragma once
+
+// Stand-ins for the random source and the standard streams, so units can be
+// driven with fixed bytes and strings.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "passgen/byte_source.h"
+#include "passgen/failure.h"
+#include "passgen/input_buffer.h"
+#include "passgen/output_buffer.h"
+
+namespace passgen::testing {
+
+// Hands out the given bytes in order, starting over when they run out.
+class CyclicBytes final : public ByteSource {
+ public:
+  explicit CyclicBytes(std::vector<std::uint8_t> bytes)
+      : bytes_(std::move(bytes)) {}
+
+  void fill(std::span<std::uint8_t> out) override {
+    ++fills;
+    for (std::uint8_t& byte : out) {
+      byte = bytes_[next_];
+      next_ = (next_ + 1) % bytes_.size();
+    }
+  }
+
+  int fills = 0;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t next_ = 0;
+};
+
+// Succeeds `successes` times, then fails like a broken generator.
+class FailingBytes final : public ByteSource {
+ public:
+  explicit FailingBytes(int successes = 0) : successes_(successes) {}
+
+  void fill(std::span<std::uint8_t> out) override {
+    if (successes_-- <= 0) {
+      throw Failure("the random generator failed: test");
+    }
+    for (std::uint8_t& byte : out) {
+      byte = 0;  // 'A'
+    }
+  }
+
+ private:
+  int successes_;
+};
+
+// Collects everything written, and can be told to fail.
+class StringSink final : public ByteSink {
+ public:
+  void write(std::span<const char> bytes) override {
+    if (fail) {
+      throw Failure("cannot write standard output: test");
+    }
+    text.append(bytes.data(), bytes.size());
+    ++writes;
+  }
+
+  std::string text;
+  int writes = 0;
+  bool fail = false;
+};
+
+// Answers each read with the next chunk, then with the end of input. At
+// every read it notes what `seen` had received by then: what a person
+// waiting at the terminal would see.
+class ChunkReader final : public ByteReader {
+ public:
+  ChunkReader(std::vector<std::string> chunks, const StringSink& seen)
+      : chunks_(std::move(chunks)), seen_(seen) {}
+
+  std::size_t read(std::span<char> buffer) override {
+    seen_at_read.push_back(seen_.text);
+    if (next_ == chunks_.size()) {
+      return 0;
+    }
+    std::string& chunk = chunks_[next_];
+    const std::size_t count = std::min(buffer.size(), chunk.size());
+    chunk.copy(buffer.data(), count);
+    chunk.erase(0, count);
+    if (chunk.empty()) {
+      ++next_;
+    }
+    return count;
+  }
+
+  std::vector<std::string> seen_at_read;
+
+ private:
+  std::vector<std::string> chunks_;
+  std::size_t next_ = 0;
+  const StringSink& seen_;
+};
+
+}  // namespace passgen::testing

@@ -1,0 +1,71 @@
+#include "passgen/random_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "fakes.h"
+
+namespace passgen {
+namespace {
+
+using testing::CyclicBytes;
+using testing::FailingBytes;
+
+std::vector<std::uint8_t> counting_bytes() {
+  std::vector<std::uint8_t> bytes(251);  // prime to the block size
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(i);
+  }
+  return bytes;
+}
+
+TEST(RandomPool, HandsOutEveryByteOnceInOrderAcrossBlocks) {
+  CyclicBytes source(counting_bytes());
+  RandomPool pool(source);
+  std::size_t handed_out = 0;
+  while (handed_out < 3 * RandomPool::block_size) {
+    const auto bytes = pool.peek(1000);
+    for (const std::uint8_t byte : bytes) {
+      ASSERT_EQ(byte, handed_out++ % 251);
+    }
+    pool.consume(bytes.size());
+    ASSERT_EQ(pool.take(), handed_out++ % 251);
+  }
+  const std::size_t blocks_used =
+      (handed_out + RandomPool::block_size - 1) / RandomPool::block_size;
+  EXPECT_EQ(source.fills, static_cast<int>(blocks_used));
+}
+
+TEST(RandomPool, PeekNeverCrossesTheEndOfABlock) {
+  CyclicBytes source(counting_bytes());
+  RandomPool pool(source);
+  pool.consume(pool.peek(RandomPool::block_size - 10).size());
+  EXPECT_EQ(pool.peek(100).size(), 10U);
+  EXPECT_EQ(source.fills, 1);
+}
+
+TEST(RandomPool, WipesBytesOnceUsed) {
+  CyclicBytes source({0xAB});
+  RandomPool pool(source);
+  const auto bytes = pool.peek(64);
+  ASSERT_EQ(bytes[0], 0xAB);
+  pool.consume(bytes.size());
+  // The span is stale now, but the memory behind it is still the pool's.
+  for (const std::uint8_t byte : bytes) {
+    EXPECT_EQ(byte, 0);
+  }
+}
+
+TEST(RandomPool, DrawsNothingUntilAskedAndNothingFromAFailedFill) {
+  FailingBytes source;
+  RandomPool pool(source);
+  EXPECT_THROW(pool.peek(1), Failure);
+  // Still empty: asking again asks the source again instead of handing out
+  // the bytes the failed call left behind.
+  EXPECT_THROW(pool.take(), Failure);
+}
+
+}  // namespace
+}  // namespace passgen
