@@ -1,0 +1,127 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace passgen::testing {
+
+TempFile::TempFile(const std::string& content) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder ? folder : "/tmp") + "/passgen-XXXXXX";
+  descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (descriptor_ < 0) {
+    throw std::runtime_error("cannot create a temporary file");
+  }
+  path_ = pattern;
+  if (::write(descriptor_, content.data(), content.size()) !=
+          static_cast<ssize_t>(content.size()) ||
+      ::lseek(descriptor_, 0, SEEK_SET) != 0) {
+    throw std::runtime_error("cannot fill a temporary file");
+  }
+}
+
+TempFile::~TempFile() {
+  ::close(descriptor_);
+  ::unlink(path_.c_str());
+}
+
+std::string TempFile::content() const {
+  std::string text;
+  char chunk[65536];
+  for (off_t at = 0;;) {
+    const ssize_t count = ::pread(descriptor_, chunk, sizeof chunk, at);
+    if (count <= 0) {
+      return text;
+    }
+    text.append(chunk, static_cast<std::size_t>(count));
+    at += count;
+  }
+}
+
+Child::Child(const std::string& program, int in, int out, int err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int sources[] = {in, out, err};
+  for (int target = 0; target < 3; ++target) {
+    if (sources[target] < 0) {
+      posix_spawn_file_actions_addclose(&actions, target);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, sources[target], target);
+    }
+  }
+  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+  const int error =
+      ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    throw std::runtime_error("cannot start " + program);
+  }
+}
+
+Child::~Child() {
+  if (!status_) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+std::optional<int> Child::wait_for(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!status_) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return status_;
+}
+
+Outcome run_passgen(const std::string& input, Stdin in, Stdout out) {
+  const TempFile input_file(input);
+  const TempFile output_file;
+  const TempFile error_file;
+
+  int in_descriptor = input_file.descriptor();
+  int out_descriptor = output_file.descriptor();
+  int directory = -1;
+  int full = -1;
+  if (in == Stdin::closed) {
+    in_descriptor = -1;
+  } else if (in == Stdin::directory) {
+    in_descriptor = directory = ::open("/", O_RDONLY | O_CLOEXEC);
+  }
+  if (out == Stdout::closed) {
+    out_descriptor = -1;
+  } else if (out == Stdout::full) {
+    out_descriptor = full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  }
+
+  Child child(PASSGEN_BINARY, in_descriptor, out_descriptor,
+              error_file.descriptor());
+  const std::optional<int> status = child.wait_for(std::chrono::seconds(60));
+  for (const int descriptor : {directory, full}) {
+    if (descriptor >= 0) {
+      ::close(descriptor);
+    }
+  }
+  EXPECT_TRUE(status.has_value()) << "passgen did not end";
+  return {output_file.content(), error_file.content(), status.value_or(-1)};
+}
+
+}  // namespace passgen::testing

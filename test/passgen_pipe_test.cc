@@ -1,0 +1,123 @@
+// The real binary with its standard streams on files, pipes and devices.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace passgen {
+namespace {
+
+using testing::Outcome;
+using testing::run_passgen;
+using testing::Stdin;
+using testing::Stdout;
+
+const std::string banner =
+    "passgen - a console password generator\n"
+    "Version 1.0.0\n"
+    "by the passgen authors\n"
+    "2023\n"
+    "Free software under the MIT License: use, copy, change and share it.\n"
+    "It comes with no warranty; the LICENSE file holds the full terms.\n"
+    "\n\n";
+const std::string prompt = "Enter your password length: ";
+const std::string invalid = "Invalid number, choose a integer positive number\n";
+
+const std::string label = "Your Generated Password: ";
+const std::string alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!";
+
+// How normalise() writes a password of `length` characters.
+std::string bracketed(std::size_t length) {
+  std::string text = "<";
+  text += std::to_string(length);
+  text += '>';
+  return text;
+}
+
+std::string password(std::size_t length) {
+  return label + bracketed(length) + "\n";
+}
+
+// Replaces each password that is made of alphabet characters only by its
+// length in angle brackets, so outputs compare as plain strings.
+std::string normalise(std::string text) {
+  for (std::size_t at = text.find(label); at != std::string::npos;
+       at = text.find(label, at + 1)) {
+    const std::size_t first = at + label.size();
+    const std::size_t last = std::min(text.find('\n', first), text.size());
+    if (text.find_first_not_of(alphabet, first) >= last) {
+      text.replace(first, last - first, bracketed(last - first));
+    }
+  }
+  return text;
+}
+
+int exit_code(const Outcome& outcome) {
+  return WIFEXITED(outcome.status) ? WEXITSTATUS(outcome.status) : -1;
+}
+
+TEST(PassgenThroughPipes, AnswersRequestsAndEndsWithTheInput) {
+  const struct {
+    std::string input;
+    std::string after_banner;
+  } cases[] = {
+      {"10\n", prompt + password(10) + prompt + "\n"},
+      {"", prompt + "\n"},
+      {"0\n-2 3 4\nx\n", prompt + invalid + prompt + invalid + prompt +
+                             password(3) + prompt + password(4) + prompt +
+                             invalid + prompt + "\n"},
+      {"250000\n", prompt + password(250000) + prompt + "\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run_passgen(c.input);
+    EXPECT_EQ(exit_code(outcome), 0);
+    EXPECT_EQ(outcome.err, "");
+    ASSERT_EQ(outcome.out.substr(0, banner.size()), banner);
+    EXPECT_EQ(normalise(outcome.out.substr(banner.size())), c.after_banner)
+        << "for input " << c.input;
+  }
+}
+
+TEST(PassgenThroughPipes, RequestsInTheSameSecondGetDifferentPasswords) {
+  const Outcome outcome = run_passgen("12\n12\n12\n");
+  std::vector<std::string> passwords;
+  for (std::size_t at = outcome.out.find(label); at != std::string::npos;
+       at = outcome.out.find(label, at + 1)) {
+    passwords.push_back(outcome.out.substr(at + label.size(), 12));
+  }
+  ASSERT_EQ(passwords.size(), 3U);
+  EXPECT_NE(passwords[0], passwords[1]);
+  EXPECT_NE(passwords[1], passwords[2]);
+  EXPECT_NE(passwords[0], passwords[2]);
+}
+
+TEST(PassgenThroughPipes, BrokenStreamsEndItWithStatusOneAndTheCause) {
+  const struct {
+    Stdin in;
+    Stdout out;
+    std::string message;
+  } cases[] = {
+      {Stdin::text, Stdout::full,
+       "passgen: cannot write standard output: No space left on device\n"},
+      {Stdin::text, Stdout::closed,
+       "passgen: cannot write standard output: Bad file descriptor\n"},
+      {Stdin::directory, Stdout::captured,
+       "passgen: cannot read standard input: Is a directory\n"},
+      {Stdin::closed, Stdout::captured,
+       "passgen: cannot read standard input: Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run_passgen("8\n8\n", c.in, c.out);
+    EXPECT_EQ(exit_code(outcome), 1) << c.message;
+    EXPECT_EQ(outcome.err, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace passgen
