@@ -6,7 +6,7 @@ WERROR     ?= OFF
 GENERATOR  := $(if $(shell command -v ninja),-G Ninja,)
 CONFIGURE  := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPASSGEN_WERROR=$(WERROR)
 
-.PHONY: all build run test clean
+.PHONY: all build run test bench clean
 
 all: build
 
@@ -19,6 +19,13 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure
+
+# Microbenchmarks of the generator core, then passgen against its peers.
+bench:
+	@$(CONFIGURE) -B $(BUILD) -DPASSGEN_BENCH=ON >/dev/null
+	@cmake --build $(BUILD)
+	@./$(BUILD)/bench/generator_bench
+	@python3 bench/compare.py $(BUILD)/passgen
 
 clean:
 	rm -rf build build-*

@@ -11,7 +11,31 @@ namespace passgen {
 namespace {
 // How many bytes are mapped before their rejected positions are redrawn.
 constexpr std::size_t chunk_size = 4096;
-constexpr std::size_t groups_per_chunk = chunk_size / map_group_size;
+
+// Appends offset + i for every bit i set in `mask` to positions[count...]
+// and returns the new count; may write one entry past it. A group of 64
+// bytes holds one rejected byte on average and rarely more than three, so
+// the first three positions are taken without a branch: a loop that ran
+// once per set bit would mispredict its exit in most groups.
+template <std::size_t N>
+std::size_t append_positions(std::uint64_t mask, std::size_t offset,
+                             std::array<std::uint16_t, N>& positions,
+                             std::size_t count) {
+  const auto next_position = [&] {
+    return static_cast<std::uint16_t>(
+        offset + static_cast<std::size_t>(std::countr_zero(mask)));
+  };
+  for (int i = 0; i < 3; ++i) {
+    positions[count] = next_position();
+    count += mask != 0 ? 1 : 0;
+    mask &= mask - 1;
+  }
+  for (; mask != 0; mask &= mask - 1) {
+    positions[count++] = next_position();
+  }
+  return count;
+}
+
 }  // namespace
 
 PasswordGenerator::PasswordGenerator(ByteSource& source) : pool_(source) {}
@@ -26,29 +50,26 @@ void PasswordGenerator::write(std::uint64_t length, OutputBuffer& out) {
 }
 
 void PasswordGenerator::fill(std::span<char> password) {
-  std::array<std::uint64_t, groups_per_chunk> rejected{};
+  // Room for a chunk's rejected positions, plus the one that
+  // append_positions() may write past the last.
+  std::array<std::uint16_t, chunk_size + 1> rejected;
   while (!password.empty()) {
     // Map a chunk straight from the pool, then redraw the few positions
     // whose byte was rejected from bytes that follow it. Every position
     // ends with the first accepted byte of its own, so each character stays
     // exactly uniform, and the common case runs without branches.
     const auto bytes = pool_.peek(std::min(password.size(), chunk_size));
-    const std::size_t groups =
-        (bytes.size() + map_group_size - 1) / map_group_size;
-    for (std::size_t g = 0; g < groups; ++g) {
-      const std::size_t start = g * map_group_size;
-      rejected[g] =
+    std::size_t rejected_count = 0;
+    for (std::size_t start = 0; start < bytes.size(); start += map_group_size) {
+      const std::uint64_t mask =
           map_bytes(bytes.data() + start, password.data() + start,
                     std::min(map_group_size, bytes.size() - start));
+      rejected_count = append_positions(mask, start, rejected, rejected_count);
     }
     pool_.consume(bytes.size());
 
-    for (std::size_t g = 0; g < groups; ++g) {
-      for (std::uint64_t mask = rejected[g]; mask != 0; mask &= mask - 1) {
-        const auto position =
-            g * map_group_size + static_cast<std::size_t>(std::countr_zero(mask));
-        password[position] = char_for(next_accepted_byte());
-      }
+    for (std::size_t i = 0; i < rejected_count; ++i) {
+      password[rejected[i]] = char_for(next_accepted_byte());
     }
     password = password.subspan(bytes.size());
   }

@@ -1,0 +1,77 @@
+// Microbenchmarks of the generator core: how fast bytes become characters,
+// apart from the random generator and the operating system.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "passgen/alphabet.h"
+#include "passgen/generator.h"
+#include "passgen/system_random.h"
+
+namespace {
+
+// One block of real random bytes, replayed: the generator sees realistic
+// data, including rejected bytes, at no cost per byte.
+class ReplayedBlock final : public passgen::ByteSource {
+ public:
+  ReplayedBlock() : block_(passgen::RandomPool::block_size) {
+    passgen::SystemRandom().fill(block_);
+  }
+  void fill(std::span<std::uint8_t> bytes) override {
+    for (std::size_t done = 0; done < bytes.size(); done += block_.size()) {
+      const std::size_t count = std::min(block_.size(), bytes.size() - done);
+      std::copy_n(block_.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(done));
+    }
+  }
+
+ private:
+  std::vector<std::uint8_t> block_;
+};
+
+// Bytes to characters alone, rejected positions left unfilled.
+void MapBytes(benchmark::State& state) {
+  ReplayedBlock source;
+  std::vector<std::uint8_t> bytes(64 * 1024);
+  source.fill(bytes);
+  std::vector<char> out(bytes.size());
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < bytes.size(); at += passgen::map_group_size) {
+      benchmark::DoNotOptimize(passgen::map_bytes(&bytes[at], &out[at], passgen::map_group_size));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(MapBytes);
+
+// Whole passwords of the given length: pool, mapping, redraws and wiping.
+void FillPassword(benchmark::State& state) {
+  ReplayedBlock source;
+  passgen::PasswordGenerator generator(source);
+  std::vector<char> password(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    generator.fill(password);
+    benchmark::DoNotOptimize(password.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(FillPassword)->Arg(16)->Arg(4096)->Arg(64 * 1024);
+
+// The ceiling: OpenSSL's DRBG in the block size the pool asks for.
+void SystemRandomBlock(benchmark::State& state) {
+  passgen::SystemRandom random;
+  std::vector<std::uint8_t> block(passgen::RandomPool::block_size);
+  for (auto _ : state) {
+    random.fill(block);
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
+}
+BENCHMARK(SystemRandomBlock);
+
+}  // namespace
+
+BENCHMARK_MAIN();
