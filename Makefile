@@ -1,17 +1,20 @@
 # One command per job; CMake does the work. See README.md.
 
-BUILD      ?= build
-BUILD_TYPE ?= Release
-WERROR     ?= OFF
-GENERATOR  := $(if $(shell command -v ninja),-G Ninja,)
-CONFIGURE  := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPASSGEN_WERROR=$(WERROR)
+BUILD        ?= build
+BUILD_TYPE   ?= Release
+WERROR       ?= OFF
+FUZZ_SECONDS ?= 60
+GENERATOR    := $(if $(shell command -v ninja),-G Ninja,)
 
-.PHONY: all build run test bench clean
+# $(call configure,FOLDER,BUILD TYPE,MORE CMAKE OPTIONS)
+configure = cmake -S . -B $(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=$(2) -DPASSGEN_WERROR=$(WERROR) $(3) >/dev/null
+
+.PHONY: all build run test bench check-sanitize check-valgrind fuzz clean
 
 all: build
 
 build:
-	@$(CONFIGURE) -B $(BUILD) >/dev/null
+	@$(call configure,$(BUILD),$(BUILD_TYPE))
 	@cmake --build $(BUILD)
 
 run: build
@@ -20,9 +23,32 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure
 
+# The whole suite again, built with AddressSanitizer and UBSan.
+check-sanitize:
+	@$(call configure,build-sanitize,Debug,-DPASSGEN_SANITIZE=ON)
+	@cmake --build build-sanitize
+	@ctest --test-dir build-sanitize --output-on-failure
+
+# A short session of the real binary under memcheck; any error fails it.
+check-valgrind: build
+	@printf '8\n0\n-3 -1 4\nabc def\n12abc\n+5\r\n99999999999\n100000\n' | \
+	  valgrind --quiet --error-exitcode=1 --leak-check=full \
+	  --errors-for-leak-kinds=definite,indirect ./$(BUILD)/passgen >/dev/null
+	@echo "valgrind: no errors"
+
+# The dialogue fuzzer for FUZZ_SECONDS, from the seed corpus in fuzz/corpus;
+# what it finds goes to build-fuzz/corpus, crashing inputs to build-fuzz/.
+fuzz:
+	@CXX=clang++ $(call configure,build-fuzz,RelWithDebInfo,-DPASSGEN_FUZZ=ON -DPASSGEN_TESTS=OFF)
+	@cmake --build build-fuzz
+	@mkdir -p build-fuzz/corpus
+	./build-fuzz/fuzz/passgen_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+	  build-fuzz/corpus fuzz/corpus
+
 # Microbenchmarks of the generator core, then passgen against its peers.
 bench:
-	@$(CONFIGURE) -B $(BUILD) -DPASSGEN_BENCH=ON >/dev/null
+	@$(call configure,$(BUILD),Release,-DPASSGEN_BENCH=ON)
 	@cmake --build $(BUILD)
 	@./$(BUILD)/bench/generator_bench
 	@python3 bench/compare.py $(BUILD)/passgen

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +50,30 @@ std::string TempFile::content() const {
   }
 }
 
-Child::Child(const std::string& program, int in, int out, int err) {
+Child::Child(const std::string& program, int in, int out, int err,
+             bool ignore_sigpipe) {
+  // An ignored signal stays ignored across exec, so SIGPIPE is ignored in
+  // this process while the child starts.
+  struct sigaction previous {};
+  if (ignore_sigpipe) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  if (!ignore_sigpipe) {
+    sigaddset(&defaults, SIGPIPE);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const int sources[] = {in, out, err};
@@ -62,8 +86,12 @@ Child::Child(const std::string& program, int in, int out, int err) {
   }
   std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
   const int error =
-      ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+      ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (ignore_sigpipe) {
+    ::sigaction(SIGPIPE, &previous, nullptr);
+  }
   if (error != 0) {
     throw std::runtime_error("cannot start " + program);
   }
@@ -81,8 +109,10 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_) {
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    rusage usage{};
+    if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
       status_ = status;
+      peak_kib_ = usage.ru_maxrss;
     } else if (std::chrono::steady_clock::now() >= deadline) {
       break;
     } else {
@@ -92,7 +122,12 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds timeout) {
   return status_;
 }
 
-Outcome run_passgen(const std::string& input, Stdin in, Stdout out) {
+int exit_code(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Outcome run_passgen(const std::string& input, Stdin in, Stdout out,
+                    std::chrono::seconds limit) {
   const TempFile input_file(input);
   const TempFile output_file;
   const TempFile error_file;
@@ -114,14 +149,15 @@ Outcome run_passgen(const std::string& input, Stdin in, Stdout out) {
 
   Child child(PASSGEN_BINARY, in_descriptor, out_descriptor,
               error_file.descriptor());
-  const std::optional<int> status = child.wait_for(std::chrono::seconds(60));
+  const std::optional<int> status = child.wait_for(limit);
   for (const int descriptor : {directory, full}) {
     if (descriptor >= 0) {
       ::close(descriptor);
     }
   }
-  EXPECT_TRUE(status.has_value()) << "passgen did not end";
-  return {output_file.content(), error_file.content(), status.value_or(-1)};
+  EXPECT_TRUE(status.has_value()) << "passgen did not end in time";
+  return {output_file.content(), error_file.content(), status.value_or(-1),
+          child.peak_kib()};
 }
 
 }  // namespace passgen::testing

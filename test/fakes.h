@@ -26,9 +26,11 @@ class CyclicBytes final : public ByteSource {
 
   void fill(std::span<std::uint8_t> out) override {
     ++fills;
-    for (std::uint8_t& byte : out) {
-      byte = bytes_[next_];
-      next_ = (next_ + 1) % bytes_.size();
+    while (!out.empty()) {
+      const std::size_t count = std::min(out.size(), bytes_.size() - next_);
+      std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(next_), count, out.begin());
+      next_ = (next_ + count) % bytes_.size();
+      out = out.subspan(count);
     }
   }
 
@@ -95,6 +97,9 @@ class ChunkReader final : public ByteReader {
     }
     return count;
   }
+
+  // Whether every chunk has been handed out.
+  bool drained() const { return next_ == chunks_.size(); }
 
   std::vector<std::string> seen_at_read;
 

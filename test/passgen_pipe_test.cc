@@ -1,36 +1,26 @@
 // The real binary with its standard streams on files, pipes and devices.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "transcript.h"
 
 namespace passgen {
 namespace {
 
+using testing::exit_code;
 using testing::Outcome;
 using testing::run_passgen;
-using testing::Stdin;
-using testing::Stdout;
 
-const std::string banner =
-    "passgen - a console password generator\n"
-    "Version 1.0.0\n"
-    "by the passgen authors\n"
-    "2023\n"
-    "Free software under the MIT License: use, copy, change and share it.\n"
-    "It comes with no warranty; the LICENSE file holds the full terms.\n"
-    "\n\n";
-const std::string prompt = "Enter your password length: ";
-const std::string invalid = "Invalid number, choose a integer positive number\n";
-
-const std::string label = "Your Generated Password: ";
-const std::string alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!";
+const std::string& banner = testing::banner_text;
+const std::string& prompt = testing::prompt_text;
+const std::string& label = testing::label_text;
+const std::string& alphabet = testing::alphabet_text;
+const std::string invalid = testing::error_text + "\n";
 
 // How normalise() writes a password of `length` characters.
 std::string bracketed(std::size_t length) {
@@ -58,10 +48,6 @@ std::string normalise(std::string text) {
   return text;
 }
 
-int exit_code(const Outcome& outcome) {
-  return WIFEXITED(outcome.status) ? WEXITSTATUS(outcome.status) : -1;
-}
-
 TEST(PassgenThroughPipes, AnswersRequestsAndEndsWithTheInput) {
   const struct {
     std::string input;
@@ -76,7 +62,7 @@ TEST(PassgenThroughPipes, AnswersRequestsAndEndsWithTheInput) {
   };
   for (const auto& c : cases) {
     const Outcome outcome = run_passgen(c.input);
-    EXPECT_EQ(exit_code(outcome), 0);
+    EXPECT_EQ(exit_code(outcome.status), 0);
     EXPECT_EQ(outcome.err, "");
     ASSERT_EQ(outcome.out.substr(0, banner.size()), banner);
     EXPECT_EQ(normalise(outcome.out.substr(banner.size())), c.after_banner)
@@ -95,28 +81,6 @@ TEST(PassgenThroughPipes, RequestsInTheSameSecondGetDifferentPasswords) {
   EXPECT_NE(passwords[0], passwords[1]);
   EXPECT_NE(passwords[1], passwords[2]);
   EXPECT_NE(passwords[0], passwords[2]);
-}
-
-TEST(PassgenThroughPipes, BrokenStreamsEndItWithStatusOneAndTheCause) {
-  const struct {
-    Stdin in;
-    Stdout out;
-    std::string message;
-  } cases[] = {
-      {Stdin::text, Stdout::full,
-       "passgen: cannot write standard output: No space left on device\n"},
-      {Stdin::text, Stdout::closed,
-       "passgen: cannot write standard output: Bad file descriptor\n"},
-      {Stdin::directory, Stdout::captured,
-       "passgen: cannot read standard input: Is a directory\n"},
-      {Stdin::closed, Stdout::captured,
-       "passgen: cannot read standard input: Bad file descriptor\n"},
-  };
-  for (const auto& c : cases) {
-    const Outcome outcome = run_passgen("8\n8\n", c.in, c.out);
-    EXPECT_EQ(exit_code(outcome), 1) << c.message;
-    EXPECT_EQ(outcome.err, c.message);
-  }
 }
 
 }  // namespace
