@@ -9,7 +9,9 @@ GENERATOR    := $(if $(shell command -v ninja),-G Ninja,)
 # $(call configure,FOLDER,BUILD TYPE,MORE CMAKE OPTIONS)
 configure = cmake -S . -B $(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=$(2) -DPASSGEN_WERROR=$(WERROR) $(3) >/dev/null
 
-.PHONY: all build run test bench check-sanitize check-valgrind fuzz clean
+PREFIX       ?= /usr/local
+
+.PHONY: all build run test install package lint bench check-sanitize check-valgrind fuzz clean
 
 all: build
 
@@ -22,6 +24,16 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure
+
+# Installs bin/passgen, the manual page and the docs under PREFIX (and
+# DESTDIR, if set).
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package, passgen_<version>_<arch>.deb, in the build folder.
+package: build
+	@cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/passgen_*.deb
 
 # The whole suite again, built with AddressSanitizer and UBSan.
 check-sanitize:

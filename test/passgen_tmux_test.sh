@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Starts passgen in tmux as a person would at a terminal, types at it with
+# send-keys and reads the screen with capture-pane.
+# Usage: passgen_tmux_test.sh PATH/TO/passgen
+set -euo pipefail
+
+binary=$(realpath "$1")
+command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+
+server="passgen-test-$$"
+tmux() { command tmux -L "$server" "$@"; }
+trap 'tmux kill-server 2>/dev/null || true' EXIT
+unset TMUX
+
+# The pane outlives passgen, so how it ended can be read off it.
+tmux new-session -d -s passgen -x 100 -y 30 "$binary" \; \
+  set-option -t passgen remain-on-exit on
+
+# Waits until the screen matches an extended regular expression.
+screen_shows() {
+  local pattern=$1
+  for _ in $(seq 100); do
+    if tmux capture-pane -p -t passgen | grep -Eq -- "$pattern"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "FAILED: the screen never showed /$pattern/; it shows:" >&2
+  tmux capture-pane -p -t passgen >&2
+  exit 1
+}
+
+screen_shows '^Version 1\.0\.0$'
+screen_shows '^Enter your password length: ?$'
+
+tmux send-keys -t passgen 12 Enter
+screen_shows '^Your Generated Password: [A-Za-z0-9!]{12}$'
+
+tmux send-keys -t passgen 0 Enter
+screen_shows '^Invalid number, choose a integer positive number$'
+
+tmux send-keys -t passgen C-c
+screen_shows '^Pane is dead \(signal 2,'
+
+echo "1 passed, 0 failed"
