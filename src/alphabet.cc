@@ -8,8 +8,7 @@ namespace passgen {
 
 namespace {
 
-std::uint64_t map_bytes_scalar(const std::uint8_t* in, char* out,
-                               std::size_t count) {
+std::uint64_t map_bytes_scalar(const std::uint8_t* in, char* out, std::size_t count) {
   std::uint64_t rejected = 0;
   for (std::size_t i = 0; i < count; ++i) {
     out[i] = char_for(in[i]);
@@ -22,8 +21,7 @@ std::uint64_t map_bytes_scalar(const std::uint8_t* in, char* out,
 // char_for on sixteen bytes at once; SSE2 is part of every x86-64 processor,
 // so this needs no run-time dispatch. Returns the rejected lanes as a mask.
 unsigned map_lane(const std::uint8_t* in, char* out) {
-  const __m128i bytes =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   const __m128i limit = _mm_set1_epi8(static_cast<char>(accepted_byte_limit));
   const __m128i rejected = _mm_cmpeq_epi8(_mm_max_epu8(bytes, limit), bytes);
 
@@ -31,12 +29,12 @@ unsigned map_lane(const std::uint8_t* in, char* out) {
   r = _mm_min_epu8(r, _mm_sub_epi8(r, _mm_set1_epi8(63)));
   // r < 67 here, so signed byte comparisons are exact.
   __m128i c = _mm_add_epi8(r, _mm_set1_epi8('A'));
-  c = _mm_add_epi8(c, _mm_and_si128(_mm_cmpgt_epi8(r, _mm_set1_epi8(25)),
-                                    _mm_set1_epi8('a' - 'A' - 26)));
-  c = _mm_sub_epi8(c, _mm_and_si128(_mm_cmpgt_epi8(r, _mm_set1_epi8(51)),
-                                    _mm_set1_epi8('a' + 26 - '0')));
-  c = _mm_sub_epi8(c, _mm_and_si128(_mm_cmpeq_epi8(r, _mm_set1_epi8(62)),
-                                    _mm_set1_epi8('9' + 1 - '!')));
+  c = _mm_add_epi8(
+      c, _mm_and_si128(_mm_cmpgt_epi8(r, _mm_set1_epi8(25)), _mm_set1_epi8('a' - 'A' - 26)));
+  c = _mm_sub_epi8(
+      c, _mm_and_si128(_mm_cmpgt_epi8(r, _mm_set1_epi8(51)), _mm_set1_epi8('a' + 26 - '0')));
+  c = _mm_sub_epi8(
+      c, _mm_and_si128(_mm_cmpeq_epi8(r, _mm_set1_epi8(62)), _mm_set1_epi8('9' + 1 - '!')));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), c);
   return static_cast<unsigned>(_mm_movemask_epi8(rejected));
 }
@@ -44,8 +42,7 @@ unsigned map_lane(const std::uint8_t* in, char* out) {
 
 }  // namespace
 
-std::uint64_t map_bytes(const std::uint8_t* in, char* out,
-                        std::size_t count) {
+std::uint64_t map_bytes(const std::uint8_t* in, char* out, std::size_t count) {
   std::uint64_t rejected = 0;
   std::size_t done = 0;
 #if defined(__SSE2__)

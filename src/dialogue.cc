@@ -44,8 +44,7 @@ std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out) {
 
 }  // namespace
 
-void run_dialogue(InputBuffer& in, OutputBuffer& out,
-                  PasswordGenerator& generator) {
+void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordGenerator& generator) {
   write_banner(out);
   while (const std::optional<std::int32_t> length = ask_length(in, out)) {
     out.write(password_label);

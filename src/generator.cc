@@ -19,11 +19,9 @@ constexpr std::size_t chunk_size = 4096;
 // once per set bit would mispredict its exit in most groups.
 template <std::size_t N>
 std::size_t append_positions(std::uint64_t mask, std::size_t offset,
-                             std::array<std::uint16_t, N>& positions,
-                             std::size_t count) {
+                             std::array<std::uint16_t, N>& positions, std::size_t count) {
   const auto next_position = [&] {
-    return static_cast<std::uint16_t>(
-        offset + static_cast<std::size_t>(std::countr_zero(mask)));
+    return static_cast<std::uint16_t>(offset + static_cast<std::size_t>(std::countr_zero(mask)));
   };
   for (int i = 0; i < 3; ++i) {
     positions[count] = next_position();
@@ -61,9 +59,8 @@ void PasswordGenerator::fill(std::span<char> password) {
     const auto bytes = pool_.peek(std::min(password.size(), chunk_size));
     std::size_t rejected_count = 0;
     for (std::size_t start = 0; start < bytes.size(); start += map_group_size) {
-      const std::uint64_t mask =
-          map_bytes(bytes.data() + start, password.data() + start,
-                    std::min(map_group_size, bytes.size() - start));
+      const std::uint64_t mask = map_bytes(bytes.data() + start, password.data() + start,
+                                           std::min(map_group_size, bytes.size() - start));
       rejected_count = append_positions(mask, start, rejected, rejected_count);
     }
     pool_.consume(bytes.size());

@@ -7,8 +7,7 @@ namespace passgen {
 namespace {
 
 bool is_space(int c) {
-  return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' ||
-         c == '\f';
+  return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }

@@ -54,9 +54,7 @@ void guard_standard_descriptors() {
   constexpr struct {
     int descriptor;
     int placeholder_mode;
-  } standard[] = {{STDIN_FILENO, O_WRONLY},
-                  {STDOUT_FILENO, O_RDONLY},
-                  {STDERR_FILENO, O_RDONLY}};
+  } standard[] = {{STDIN_FILENO, O_WRONLY}, {STDOUT_FILENO, O_RDONLY}, {STDERR_FILENO, O_RDONLY}};
   for (const auto& [descriptor, mode] : standard) {
     if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
       // open() takes the lowest free number, which is this one.
@@ -70,8 +68,7 @@ void report_failure(std::string_view message) {
   line.append(message);
   line.push_back('\n');
   // Nothing is left to tell if standard error fails as well.
-  [[maybe_unused]] const ssize_t ignored =
-      ::write(STDERR_FILENO, line.data(), line.size());
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace passgen

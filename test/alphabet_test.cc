@@ -10,15 +10,13 @@ namespace {
 
 TEST(Alphabet, EveryAcceptedByteSelectsItsResidueModulo63) {
   for (unsigned byte = 0; byte < accepted_byte_limit; ++byte) {
-    EXPECT_EQ(char_for(static_cast<std::uint8_t>(byte)), alphabet[byte % 63])
-        << "byte " << byte;
+    EXPECT_EQ(char_for(static_cast<std::uint8_t>(byte)), alphabet[byte % 63]) << "byte " << byte;
   }
 }
 
 TEST(Alphabet, OnlyTheTopFourByteValuesAreRejected) {
   for (unsigned byte = 0; byte < 256; ++byte) {
-    EXPECT_EQ(is_accepted(static_cast<std::uint8_t>(byte)), byte < 252)
-        << "byte " << byte;
+    EXPECT_EQ(is_accepted(static_cast<std::uint8_t>(byte)), byte < 252) << "byte " << byte;
   }
 }
 
@@ -40,8 +38,7 @@ TEST(Alphabet, MapBytesAgreesWithCharForInEveryPositionAndLength) {
       ASSERT_EQ(rejected, expected_rejected) << "count " << count;
       for (std::size_t i = 0; i < count; ++i) {
         if (is_accepted(in[i])) {
-          ASSERT_EQ(out[i], char_for(in[i]))
-              << "byte " << unsigned{in[i]} << " at " << i;
+          ASSERT_EQ(out[i], char_for(in[i])) << "byte " << unsigned{in[i]} << " at " << i;
         }
       }
     }

@@ -50,8 +50,7 @@ std::string TempFile::content() const {
   }
 }
 
-Child::Child(const std::string& program, int in, int out, int err,
-             bool ignore_sigpipe) {
+Child::Child(const std::string& program, int in, int out, int err, bool ignore_sigpipe) {
   // An ignored signal stays ignored across exec, so SIGPIPE is ignored in
   // this process while the child starts.
   struct sigaction previous {};
@@ -122,12 +121,9 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds timeout) {
   return status_;
 }
 
-int exit_code(int status) {
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-Outcome run_passgen(const std::string& input, Stdin in, Stdout out,
-                    std::chrono::seconds limit) {
+Outcome run_passgen(const std::string& input, Stdin in, Stdout out, std::chrono::seconds limit) {
   const TempFile input_file(input);
   const TempFile output_file;
   const TempFile error_file;
@@ -147,8 +143,7 @@ Outcome run_passgen(const std::string& input, Stdin in, Stdout out,
     out_descriptor = full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   }
 
-  Child child(PASSGEN_BINARY, in_descriptor, out_descriptor,
-              error_file.descriptor());
+  Child child(PASSGEN_BINARY, in_descriptor, out_descriptor, error_file.descriptor());
   const std::optional<int> status = child.wait_for(limit);
   for (const int descriptor : {directory, full}) {
     if (descriptor >= 0) {
@@ -156,8 +151,7 @@ Outcome run_passgen(const std::string& input, Stdin in, Stdout out,
     }
   }
   EXPECT_TRUE(status.has_value()) << "passgen did not end in time";
-  return {output_file.content(), error_file.content(), status.value_or(-1),
-          child.peak_kib()};
+  return {output_file.content(), error_file.content(), status.value_or(-1), child.peak_kib()};
 }
 
 }  // namespace passgen::testing

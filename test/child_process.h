@@ -34,8 +34,7 @@ class Child {
   // 2; -1 leaves that descriptor closed. SIGINT and SIGPIPE start with their
   // default actions, whatever the test runner does with them, unless
   // `ignore_sigpipe` asks for SIGPIPE to be ignored.
-  Child(const std::string& program, int in, int out, int err,
-        bool ignore_sigpipe = false);
+  Child(const std::string& program, int in, int out, int err, bool ignore_sigpipe = false);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -71,8 +70,7 @@ enum class Stdout { captured, full, closed };
 
 // Runs passgen on `input` to its end; fails the calling test if the run
 // takes longer than `limit`.
-Outcome run_passgen(const std::string& input, Stdin in = Stdin::text,
-                    Stdout out = Stdout::captured,
+Outcome run_passgen(const std::string& input, Stdin in = Stdin::text, Stdout out = Stdout::captured,
                     std::chrono::seconds limit = std::chrono::seconds(60));
 
 }  // namespace passgen::testing

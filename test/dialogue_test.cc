@@ -59,20 +59,16 @@ TEST(Dialogue, AnswersEachInputAsExpected) {
        P + E + P + E + P + password(4) + P + "\n"},
       {"blanks and empty lines first", "   \n\n 7\n", P + password(7) + P + "\n"},
       {"plus sign", "+5\n", P + password(5) + P + "\n"},
-      {"two lengths on one line", "3 4\n",
-       P + password(3) + P + password(4) + P + "\n"},
-      {"Windows line ends", "2\r\n1\r\n",
-       P + password(2) + P + password(1) + P + "\n"},
+      {"two lengths on one line", "3 4\n", P + password(3) + P + password(4) + P + "\n"},
+      {"Windows line ends", "2\r\n1\r\n", P + password(2) + P + password(1) + P + "\n"},
       {"no line end at the end", "5", P + password(5) + P + "\n"},
-      {"a word, with the rest of its line", "abc 7 8\n2\n",
-       P + E + P + password(2) + P + "\n"},
+      {"a word, with the rest of its line", "abc 7 8\n2\n", P + E + P + password(2) + P + "\n"},
       {"a lone sign", "-\n+ 3\n1\n", P + E + P + E + P + password(1) + P + "\n"},
       {"NUL bytes", std::string("\0\0\n3\n", 5), P + E + P + password(3) + P + "\n"},
       {"non-ASCII", "\xC3\xA9\n3\n", P + E + P + password(3) + P + "\n"},
       {"beyond 32 bits", "99999999999\n-99999999999\n2147483648\n1\n",
        P + E + P + E + P + E + P + password(1) + P + "\n"},
-      {"digits, then letters", "12abc\n",
-       P + password(12) + P + E + P + "\n"},
+      {"digits, then letters", "12abc\n", P + password(12) + P + E + P + "\n"},
       {"a word at the very end", "abc", P + E + P + "\n"},
       {"a megabyte line of junk", std::string(3'000'000, 'x') + "\n4\n",
        P + E + P + password(4) + P + "\n"},
@@ -86,13 +82,12 @@ TEST(Dialogue, AnswersEachInputAsExpected) {
 
 TEST(Dialogue, EverythingIsVisibleWheneverItWaitsForInput) {
   const Conversation run = talk({"8\n", "0\n", "2\n"});
-  EXPECT_EQ(run.seen_at_read,
-            (std::vector<std::string>{
-                banner() + P,
-                banner() + P + password(8) + P,
-                banner() + P + password(8) + P + E + P,
-                banner() + P + password(8) + P + E + P + password(2) + P,
-            }));
+  EXPECT_EQ(run.seen_at_read, (std::vector<std::string>{
+                                  banner() + P,
+                                  banner() + P + password(8) + P,
+                                  banner() + P + password(8) + P + E + P,
+                                  banner() + P + password(8) + P + E + P + password(2) + P,
+                              }));
 }
 
 TEST(Dialogue, ABatchOfRequestsTakesAFewWritesNotTwoEach) {

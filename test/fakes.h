@@ -21,8 +21,7 @@ namespace passgen::testing {
 // Hands out the given bytes in order, starting over when they run out.
 class CyclicBytes final : public ByteSource {
  public:
-  explicit CyclicBytes(std::vector<std::uint8_t> bytes)
-      : bytes_(std::move(bytes)) {}
+  explicit CyclicBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
   void fill(std::span<std::uint8_t> out) override {
     ++fills;

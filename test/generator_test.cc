@@ -132,8 +132,8 @@ constexpr std::size_t sample_size = 4'000'000;
 TEST(PasswordGenerator, CharactersAreUniformOverTheAlphabet) {
   SplitMix fixed_source;
   SystemRandom system_source;
-  for (ByteSource* source : {static_cast<ByteSource*>(&fixed_source),
-                             static_cast<ByteSource*>(&system_source)}) {
+  for (ByteSource* source :
+       {static_cast<ByteSource*>(&fixed_source), static_cast<ByteSource*>(&system_source)}) {
     const std::string sample = generate(*source, sample_size);
     ASSERT_EQ(sample.find_first_not_of(alphabet), std::string::npos);
     EXPECT_LT(chi_square_against_uniform(sample), chi_square_limit);

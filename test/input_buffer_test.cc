@@ -35,8 +35,7 @@ TEST(InputBuffer, FlushesTiedOutputOnlyBeforeAskingForMore) {
   in.advance();
   EXPECT_EQ(in.peek(), '3');
 
-  EXPECT_EQ(reader.seen_at_read,
-            (std::vector<std::string>{"prompt: ", "prompt: not yet"}));
+  EXPECT_EQ(reader.seen_at_read, (std::vector<std::string>{"prompt: ", "prompt: not yet"}));
 }
 
 TEST(InputBuffer, EndOfInputIsFinal) {
@@ -56,12 +55,9 @@ TEST(InputBuffer, SkipLineStopsAfterTheLineFeedWhereverItFalls) {
     std::vector<std::string> chunks;
     std::string rest;
   } cases[] = {
-      {{"abc\ndef"}, "def"},
-      {{"ab", "c", "\n", "def"}, "def"},
-      {{"\n\n"}, "\n"},
-      {{long_line + "\nrest"}, "rest"},
-      {{"no line feed"}, ""},
-      {{}, ""},
+      {{"abc\ndef"}, "def"},  {{"ab", "c", "\n", "def"}, "def"},
+      {{"\n\n"}, "\n"},       {{long_line + "\nrest"}, "rest"},
+      {{"no line feed"}, ""}, {{}, ""},
   };
   for (const auto& c : cases) {
     StringSink sink;

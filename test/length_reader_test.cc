@@ -24,9 +24,7 @@ using testing::ChunkReader;
 using testing::StringSink;
 using Kind = LengthAnswer::Kind;
 
-constexpr LengthAnswer number(std::int32_t value) {
-  return {Kind::number, value};
-}
+constexpr LengthAnswer number(std::int32_t value) { return {Kind::number, value}; }
 constexpr LengthAnswer bad{Kind::not_a_number};
 constexpr LengthAnswer end{Kind::end_of_input};
 
@@ -72,7 +70,10 @@ TEST(ReadLength, Table) {
       {"- 5", {bad}},
       {"+-1", {bad}},
       {"1.5", {number(1), bad}},
-      {std::string("\0" "3", 2), {bad}},
+      {std::string("\0"
+                   "3",
+                   2),
+       {bad}},
       {"\xC3\xA9", {bad}},
   };
   for (const auto& c : cases) {

@@ -44,10 +44,8 @@ TEST(PassgenFaults, BrokenStreamsEndItAtOnceWithStatusOneAndTheCause) {
   } cases[] = {
       {Stdin::text, Stdout::full,
        "passgen: cannot write standard output: No space left on device\n"},
-      {Stdin::text, Stdout::closed,
-       "passgen: cannot write standard output: Bad file descriptor\n"},
-      {Stdin::directory, Stdout::captured,
-       "passgen: cannot read standard input: Is a directory\n"},
+      {Stdin::text, Stdout::closed, "passgen: cannot write standard output: Bad file descriptor\n"},
+      {Stdin::directory, Stdout::captured, "passgen: cannot read standard input: Is a directory\n"},
       {Stdin::closed, Stdout::captured,
        "passgen: cannot read standard input: Bad file descriptor\n"},
   };
@@ -60,12 +58,11 @@ TEST(PassgenFaults, BrokenStreamsEndItAtOnceWithStatusOneAndTheCause) {
 
 // Starts passgen on a long password written into a pipe and reads the
 // first 4 KB of it; returns the read end.
-int start_streaming(std::optional<Child>& child, const TempFile& input,
-                    const TempFile& errors, bool ignore_sigpipe = false) {
+int start_streaming(std::optional<Child>& child, const TempFile& input, const TempFile& errors,
+                    bool ignore_sigpipe = false) {
   int ends[2];
   EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  child.emplace(PASSGEN_BINARY, input.descriptor(), ends[1], errors.descriptor(),
-                ignore_sigpipe);
+  child.emplace(PASSGEN_BINARY, input.descriptor(), ends[1], errors.descriptor(), ignore_sigpipe);
   ::close(ends[1]);
   char chunk[4096];
   for (std::size_t received = 0; received < sizeof chunk;) {

@@ -30,15 +30,12 @@ std::string bracketed(std::size_t length) {
   return text;
 }
 
-std::string password(std::size_t length) {
-  return label + bracketed(length) + "\n";
-}
+std::string password(std::size_t length) { return label + bracketed(length) + "\n"; }
 
 // Replaces each password that is made of alphabet characters only by its
 // length in angle brackets, so outputs compare as plain strings.
 std::string normalise(std::string text) {
-  for (std::size_t at = text.find(label); at != std::string::npos;
-       at = text.find(label, at + 1)) {
+  for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
     const std::size_t first = at + label.size();
     const std::size_t last = std::min(text.find('\n', first), text.size());
     if (text.find_first_not_of(alphabet, first) >= last) {
@@ -55,9 +52,8 @@ TEST(PassgenThroughPipes, AnswersRequestsAndEndsWithTheInput) {
   } cases[] = {
       {"10\n", prompt + password(10) + prompt + "\n"},
       {"", prompt + "\n"},
-      {"0\n-2 3 4\nx\n", prompt + invalid + prompt + invalid + prompt +
-                             password(3) + prompt + password(4) + prompt +
-                             invalid + prompt + "\n"},
+      {"0\n-2 3 4\nx\n", prompt + invalid + prompt + invalid + prompt + password(3) + prompt +
+                             password(4) + prompt + invalid + prompt + "\n"},
       {"250000\n", prompt + password(250000) + prompt + "\n"},
   };
   for (const auto& c : cases) {

@@ -36,8 +36,7 @@ class Terminal {
   bool started() const { return pid_ > 0; }
 
   void type(const std::string& keys) const {
-    ASSERT_EQ(::write(master_, keys.data(), keys.size()),
-              static_cast<ssize_t>(keys.size()));
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
   // Reads the screen until it matches `pattern` or ten seconds pass; the
@@ -83,14 +82,14 @@ TEST(PassgenOnATerminal, ShowsThePromptWhileWaitingAndAnswersWhatIsTyped) {
   ASSERT_TRUE(terminal.shows("Version 1\\.0\\.0\r\n[^]*Enter your password length: $"));
 
   terminal.type("12\n");
-  EXPECT_TRUE(terminal.shows(
-      "^12\r\nYour Generated Password: [A-Za-z0-9!]{12}\r\n"
-      "Enter your password length: $"));
+  EXPECT_TRUE(
+      terminal.shows("^12\r\nYour Generated Password: [A-Za-z0-9!]{12}\r\n"
+                     "Enter your password length: $"));
 
   terminal.type("0\n");
-  EXPECT_TRUE(terminal.shows(
-      "^0\r\nInvalid number, choose a integer positive number\r\n"
-      "Enter your password length: $"));
+  EXPECT_TRUE(
+      terminal.shows("^0\r\nInvalid number, choose a integer positive number\r\n"
+                     "Enter your password length: $"));
 
   terminal.type("\x04");  // Ctrl-D: end of input
   EXPECT_TRUE(terminal.shows("^\r\n$"));

@@ -47,8 +47,7 @@ std::vector<Answer> expected_answers(std::string_view input) {
   return answers;
 }
 
-std::optional<std::vector<Answer>> read_transcript(std::string_view output,
-                                                   std::string& problem,
+std::optional<std::vector<Answer>> read_transcript(std::string_view output, std::string& problem,
                                                    std::string_view line_end) {
   std::string banner = banner_text;
   for (std::size_t at = 0; (at = banner.find('\n', at)) != std::string::npos;

@@ -43,8 +43,7 @@ std::vector<Answer> expected_answers(std::string_view input);
 // The answers in `output`, or nothing, with the reason in `problem`, if it
 // is not the banner followed by prompts each answered by an error line or a
 // password of alphabet characters, and a final prompt with a line end.
-std::optional<std::vector<Answer>> read_transcript(std::string_view output,
-                                                   std::string& problem,
+std::optional<std::vector<Answer>> read_transcript(std::string_view output, std::string& problem,
                                                    std::string_view line_end = "\n");
 
 }  // namespace passgen::testing

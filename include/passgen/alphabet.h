@@ -16,9 +16,7 @@ inline constexpr std::string_view alphabet =
 // below 4 * 63 = 252 are used; each character then has exactly four of them.
 inline constexpr unsigned accepted_byte_limit = 4 * alphabet.size();
 
-constexpr bool is_accepted(std::uint8_t byte) {
-  return byte < accepted_byte_limit;
-}
+constexpr bool is_accepted(std::uint8_t byte) { return byte < accepted_byte_limit; }
 
 // alphabet[byte % 63] for an accepted byte, as branch-free arithmetic that
 // compilers can vectorise; the result for a rejected byte is meaningless.

@@ -26,7 +26,6 @@ inline constexpr std::string_view password_label = "Your Generated Password: ";
 // an error line and another prompt; a token that is not a number also has
 // the rest of its line discarded. Throws Failure when input, output or the
 // random source fails.
-void run_dialogue(InputBuffer& in, OutputBuffer& out,
-                  PasswordGenerator& generator);
+void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordGenerator& generator);
 
 }  // namespace passgen
