@@ -35,6 +35,13 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/passgen_*.deb
 
+# Formatting and static analysis; both must pass clean.
+SOURCES = $(shell find include src test bench fuzz -name '*.cc' -o -name '*.h')
+lint: build
+	@clang-format --dry-run --Werror $(SOURCES)
+	@report=$$(clang-tidy --quiet -p $(BUILD) src/*.cc 2>&1) || { echo "$$report"; exit 1; }
+	@echo "lint: clean"
+
 # The whole suite again, built with AddressSanitizer and UBSan.
 check-sanitize:
 	@$(call configure,build-sanitize,Debug,-DPASSGEN_SANITIZE=ON)

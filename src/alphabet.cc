@@ -12,7 +12,7 @@ std::uint64_t map_bytes_scalar(const std::uint8_t* in, char* out, std::size_t co
   std::uint64_t rejected = 0;
   for (std::size_t i = 0; i < count; ++i) {
     out[i] = char_for(in[i]);
-    rejected |= std::uint64_t{!is_accepted(in[i])} << i;
+    rejected |= std::uint64_t{is_accepted(in[i]) ? 0U : 1U} << i;
   }
   return rejected;
 }

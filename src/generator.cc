@@ -49,8 +49,10 @@ void PasswordGenerator::write(std::uint64_t length, OutputBuffer& out) {
 
 void PasswordGenerator::fill(std::span<char> password) {
   // Room for a chunk's rejected positions, plus the one that
-  // append_positions() may write past the last.
-  std::array<std::uint16_t, chunk_size + 1> rejected;
+  // append_positions() may write past the last. Left uninitialised: only
+  // entries written before are read, and clearing 8 KiB would cost more
+  // than a short password.
+  std::array<std::uint16_t, chunk_size + 1> rejected;  // NOLINT(*-member-init)
   while (!password.empty()) {
     // Map a chunk straight from the pool, then redraw the few positions
     // whose byte was rejected from bytes that follow it. Every position

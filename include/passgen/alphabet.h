@@ -24,8 +24,8 @@ constexpr char char_for(std::uint8_t byte) {
   // Two wrapping subtractions with a minimum reduce [0, 252) to [0, 63):
   // when the value is below the subtrahend the subtraction wraps above it.
   unsigned r = byte;
-  r = r < ((r - 126) & 0xFFu) ? r : ((r - 126) & 0xFFu);
-  r = r < ((r - 63) & 0xFFu) ? r : ((r - 63) & 0xFFu);
+  r = r < ((r - 126) & 0xFFU) ? r : ((r - 126) & 0xFFU);
+  r = r < ((r - 63) & 0xFFU) ? r : ((r - 63) & 0xFFU);
   // Shift the 0-based index into each ASCII run: A-Z, a-z, 0-9, then '!'.
   unsigned c = r + 'A';
   c += r >= 26 ? 'a' - 'A' - 26 : 0;

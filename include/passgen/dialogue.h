@@ -10,7 +10,7 @@ namespace passgen {
 
 inline constexpr std::string_view banner_lines[] = {
     "passgen - a console password generator",
-    "Version " PASSGEN_VERSION,
+    "Version " PASSGEN_VERSION,  // NOLINT(bugprone-suspicious-missing-comma): one line
     "by the passgen authors",
     "2023",
     "Free software under the MIT License: use, copy, change and share it.",

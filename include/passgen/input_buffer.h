@@ -23,7 +23,7 @@ class ByteReader {
 // output, so every prompt and password is visible while the program waits.
 class InputBuffer {
  public:
-  static constexpr std::size_t capacity = 64 * 1024;
+  static constexpr std::size_t capacity = std::size_t{64} * 1024;
   static constexpr int end = -1;
 
   InputBuffer(ByteReader& reader, OutputBuffer& tied);

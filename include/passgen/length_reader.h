@@ -12,7 +12,7 @@ struct LengthAnswer {
     not_a_number,  // not a whole number, or outside the 32-bit range
     end_of_input,
   };
-  Kind kind;
+  Kind kind = Kind::end_of_input;
   std::int32_t value = 0;
 
   bool operator==(const LengthAnswer&) const = default;

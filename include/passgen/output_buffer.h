@@ -21,7 +21,7 @@ class ByteSink {
 // it may wait for the user) and, for a terminal, at every line end.
 class OutputBuffer {
  public:
-  static constexpr std::size_t capacity = 64 * 1024;
+  static constexpr std::size_t capacity = std::size_t{64} * 1024;
 
   struct Options {
     bool flush_each_line = false;

@@ -15,7 +15,7 @@ namespace passgen {
 // Every byte is handed out once and wiped as soon as it is used.
 class RandomPool {
  public:
-  static constexpr std::size_t block_size = 64 * 1024;
+  static constexpr std::size_t block_size = std::size_t{64} * 1024;
 
   explicit RandomPool(ByteSource& source);
   ~RandomPool();
