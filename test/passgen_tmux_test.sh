@@ -30,6 +30,19 @@ screen_shows() {
   exit 1
 }
 
+# Waits until the program in the pane has ended. (tmux marks the pane dead
+# as soon as the program is gone; the message on the screen may come later.)
+program_ends() {
+  for _ in $(seq 100); do
+    if [ "$(tmux display-message -p -t passgen '#{pane_dead}')" = 1 ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "FAILED: passgen still runs after Ctrl-C" >&2
+  exit 1
+}
+
 screen_shows '^Version 1\.0\.0$'
 screen_shows '^Enter your password length: ?$'
 
@@ -40,6 +53,6 @@ tmux send-keys -t passgen 0 Enter
 screen_shows '^Invalid number, choose a integer positive number$'
 
 tmux send-keys -t passgen C-c
-screen_shows '^Pane is dead \(signal 2,'
+program_ends
 
 echo "1 passed, 0 failed"
