@@ -11,7 +11,8 @@ configure = cmake -S . -B $(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=$(2) -DPASSGEN_WE
 
 PREFIX       ?= /usr/local
 
-.PHONY: all build run test install package lint bench check-sanitize check-valgrind fuzz clean
+.PHONY: all build run test install package lint bench check-sanitize check-valgrind fuzz \
+        windows test-windows clean
 
 all: build
 
@@ -37,9 +38,11 @@ package: build
 
 # Formatting and static analysis; both must pass clean.
 SOURCES = $(shell find include src test bench fuzz -name '*.cc' -o -name '*.h')
+# The Windows units are checked by the Windows build's compiler instead.
+TIDY_SOURCES = $(filter-out src/bcrypt_random.cc src/windows_streams.cc,$(wildcard src/*.cc))
 lint: build
 	@clang-format --dry-run --Werror $(SOURCES)
-	@report=$$(clang-tidy --quiet -p $(BUILD) src/*.cc 2>&1) || { echo "$$report"; exit 1; }
+	@report=$$(clang-tidy --quiet -p $(BUILD) $(TIDY_SOURCES) 2>&1) || { echo "$$report"; exit 1; }
 	@echo "lint: clean"
 
 # The whole suite again, built with AddressSanitizer and UBSan.
@@ -64,6 +67,19 @@ fuzz:
 	./build-fuzz/fuzz/passgen_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 	  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus fuzz/corpus
+
+# passgen.exe, a statically linked 64-bit Windows console program, cross-built
+# with mingw-w64 into build-windows/.
+windows:
+	@$(call configure,build-windows,Release,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+	@cmake --build build-windows
+	@echo "built build-windows/passgen.exe"
+
+# The unit and pipe-level tests of the Windows build, run under wine.
+# (Quiet wine, and no offer to fetch its .NET or browser add-ons.)
+test-windows: windows
+	@WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
+	  ctest --test-dir build-windows --output-on-failure
 
 # Microbenchmarks of the generator core, then passgen against its peers.
 bench:

@@ -1,15 +1,23 @@
 #pragma once
 
 // Runs the real passgen binary for end-to-end tests, with its standard
-// descriptors chosen by the test.
-
-#include <sys/types.h>
+// streams chosen by the test. Descriptors are C runtime file descriptors on
+// every platform; one source file per platform implements this header.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace passgen::testing {
+
+// The line end passgen writes on this platform.
+#ifdef _WIN32
+inline constexpr std::string_view native_line_end = "\r\n";
+#else
+inline constexpr std::string_view native_line_end = "\n";
+#endif
 
 // A file in the temporary folder, removed with the object.
 class TempFile {
@@ -21,52 +29,81 @@ class TempFile {
 
   int descriptor() const { return descriptor_; }
   std::string content() const;
+  void rewind() const;
 
  private:
   std::string path_;
   int descriptor_;
 };
 
-// A started process, killed and reaped with the object if still running.
+// A pipe whose ends are not inherited by children unless handed to them.
+struct Pipe {
+  Pipe();
+  ~Pipe();
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  // Reads up to `buffer.size()` bytes; 0 at the end, -1 on an error.
+  long read(std::span<char> buffer) const;
+  void close_reader();
+  void close_writer();
+
+  int reader = -1;
+  int writer = -1;
+};
+
+// A started process, ended and reaped with the object if still running.
 class Child {
  public:
-  // Starts `program` with `in`, `out` and `err` as its descriptors 0, 1 and
-  // 2; -1 leaves that descriptor closed. SIGINT and SIGPIPE start with their
-  // default actions, whatever the test runner does with them, unless
-  // `ignore_sigpipe` asks for SIGPIPE to be ignored.
+  // Starts `program` with `in`, `out` and `err` as its standard input,
+  // output and error; -1 leaves that stream closed. On POSIX, SIGINT and
+  // SIGPIPE start with their default actions, whatever the test runner does
+  // with them, unless `ignore_sigpipe` asks for SIGPIPE to be ignored.
   Child(const std::string& program, int in, int out, int err, bool ignore_sigpipe = false);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  pid_t pid() const { return pid_; }
-
-  // The wait status once the process has ended, or nothing if it is still
-  // running after `timeout`.
+  // The status once the process has ended (the wait status on POSIX, the
+  // exit code on Windows), or nothing if it still runs after `timeout`.
   std::optional<int> wait_for(std::chrono::milliseconds timeout);
 
   // The most memory the process had resident, once it has ended.
   long peak_kib() const { return peak_kib_; }
 
+#ifndef _WIN32
+  // Sends it SIGINT, as Ctrl-C at its terminal would.
+  void interrupt() const;
+#endif
+
  private:
-  pid_t pid_;
+  std::intptr_t process_;  // a pid on POSIX, a process handle on Windows
   std::optional<int> status_;
   long peak_kib_ = 0;
 };
+
+// The exit code in a status from wait_for(), or -1 if the process was
+// ended by a signal.
+int exit_code(int status);
 
 // What a finished run left behind.
 struct Outcome {
   std::string out;
   std::string err;
-  int status;  // wait status
+  int status;  // as from Child::wait_for()
   long peak_kib;
 };
 
-// The exit code of a wait status, or -1 if the process did not exit.
-int exit_code(int status);
-
-enum class Stdin { text, closed, directory };
-enum class Stdout { captured, full, closed };
+enum class Stdin {
+  text,
+  closed,
+  directory,  // POSIX only
+};
+enum class Stdout {
+  captured,
+  full,  // /dev/full; POSIX only
+  closed,
+};
 
 // Runs passgen on `input` to its end; fails the calling test if the run
 // takes longer than `limit`.

@@ -1,14 +1,20 @@
 // The real binary when its surroundings fail or turn hostile: broken
 // streams, a reader that goes away, an interrupt, and garbage for input.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+
+#include <csignal>
+#endif
+
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <iostream>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "child_process.h"
@@ -21,6 +27,7 @@ using namespace std::chrono_literals;
 using testing::Child;
 using testing::exit_code;
 using testing::Outcome;
+using testing::Pipe;
 using testing::run_passgen;
 using testing::Stdin;
 using testing::Stdout;
@@ -40,77 +47,85 @@ TEST(PassgenFaults, BrokenStreamsEndItAtOnceWithStatusOneAndTheCause) {
   const struct {
     Stdin in;
     Stdout out;
-    std::string message;
+    std::string message;  // Windows words its causes its own way: the start
   } cases[] = {
+#ifdef _WIN32
+      {Stdin::text, Stdout::closed, "passgen: cannot write standard output: "},
+      {Stdin::closed, Stdout::captured, "passgen: cannot read standard input: "},
+#else
       {Stdin::text, Stdout::full,
        "passgen: cannot write standard output: No space left on device\n"},
       {Stdin::text, Stdout::closed, "passgen: cannot write standard output: Bad file descriptor\n"},
       {Stdin::directory, Stdout::captured, "passgen: cannot read standard input: Is a directory\n"},
       {Stdin::closed, Stdout::captured,
        "passgen: cannot read standard input: Bad file descriptor\n"},
+#endif
   };
   for (const auto& c : cases) {
     const Outcome outcome = run_passgen(huge_requests(), c.in, c.out, 5s);
     EXPECT_EQ(exit_code(outcome.status), 1) << c.message;
-    EXPECT_EQ(outcome.err, c.message);
+    EXPECT_TRUE(outcome.err.starts_with(c.message)) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
   }
 }
 
 // Starts passgen on a long password written into a pipe and reads the
-// first 4 KB of it; returns the read end.
-int start_streaming(std::optional<Child>& child, const TempFile& input, const TempFile& errors,
-                    bool ignore_sigpipe = false) {
-  int ends[2];
-  EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  child.emplace(PASSGEN_BINARY, input.descriptor(), ends[1], errors.descriptor(), ignore_sigpipe);
-  ::close(ends[1]);
-  char chunk[4096];
-  for (std::size_t received = 0; received < sizeof chunk;) {
-    const ssize_t count = ::read(ends[0], chunk, sizeof chunk - received);
-    EXPECT_GT(count, 0);
-    if (count <= 0) {
-      break;
-    }
+// first 4 KB of it.
+void start_streaming(std::optional<Child>& child, const TempFile& input, Pipe& output,
+                     const TempFile& errors, bool ignore_sigpipe = false) {
+  child.emplace(PASSGEN_BINARY, input.descriptor(), output.writer, errors.descriptor(),
+                ignore_sigpipe);
+  output.close_writer();
+  std::array<char, 4096> chunk{};
+  for (std::size_t received = 0; received < chunk.size();) {
+    const long count = output.read(std::span(chunk).subspan(received));
+    ASSERT_GT(count, 0);
     received += static_cast<std::size_t>(count);
   }
-  return ends[0];
 }
 
-TEST(PassgenFaults, AReaderThatGoesAwayEndsIt) {
+TEST(PassgenFaults, AReaderThatGoesAwayEndsItByAFailedWrite) {
+  // SIGPIPE, which would end it first, is ignored here; Windows has none.
   const TempFile input("2000000000\n");
-  {
-    // As Unix tools do, by SIGPIPE.
-    const TempFile errors;
-    std::optional<Child> child;
-    ::close(start_streaming(child, input, errors));
-    const std::optional<int> status = child->wait_for(10s);
-    ASSERT_TRUE(status.has_value()) << "still running after its reader left";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE);
-  }
-  {
-    // With SIGPIPE ignored, by the failed write.
-    const TempFile errors;
-    std::optional<Child> child;
-    ::lseek(input.descriptor(), 0, SEEK_SET);
-    ::close(start_streaming(child, input, errors, true));
-    const std::optional<int> status = child->wait_for(10s);
-    ASSERT_TRUE(status.has_value()) << "still running after its reader left";
-    EXPECT_EQ(exit_code(*status), 1);
-    EXPECT_EQ(errors.content(), "passgen: cannot write standard output: Broken pipe\n");
-  }
+  const TempFile errors;
+  Pipe output;
+  std::optional<Child> child;
+  start_streaming(child, input, output, errors, true);
+  output.close_reader();
+  const std::optional<int> status = child->wait_for(10s);
+  ASSERT_TRUE(status.has_value()) << "still running after its reader left";
+  EXPECT_EQ(exit_code(*status), 1);
+  EXPECT_TRUE(errors.content().starts_with("passgen: cannot write standard output: "));
+}
+
+#ifdef _WIN32
+TEST(PassgenFaults, AReaderThatGoesAwayEndsItBySigpipe) { GTEST_SKIP() << "POSIX signals"; }
+TEST(PassgenFaults, AnInterruptEndsItWhileAPasswordStreams) { GTEST_SKIP() << "POSIX signals"; }
+#else
+TEST(PassgenFaults, AReaderThatGoesAwayEndsItBySigpipe) {
+  const TempFile input("2000000000\n");
+  const TempFile errors;
+  Pipe output;
+  std::optional<Child> child;
+  start_streaming(child, input, output, errors);
+  output.close_reader();
+  const std::optional<int> status = child->wait_for(10s);
+  ASSERT_TRUE(status.has_value()) << "still running after its reader left";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE);
 }
 
 TEST(PassgenFaults, AnInterruptEndsItWhileAPasswordStreams) {
   const TempFile input("2000000000\n");
   const TempFile errors;
+  Pipe output;
   std::optional<Child> child;
-  const int reader = start_streaming(child, input, errors);
-  ASSERT_EQ(::kill(child->pid(), SIGINT), 0);
+  start_streaming(child, input, output, errors);
+  child->interrupt();
   const std::optional<int> status = child->wait_for(10s);
-  ::close(reader);
   ASSERT_TRUE(status.has_value()) << "still running after SIGINT";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT);
 }
+#endif
 
 // Bytes of every value from a fixed-seed generator.
 std::string random_bytes(std::size_t count) {
@@ -132,13 +147,18 @@ TEST(PassgenFaults, RandomBytesGetOnlyWellFormedAnswersInBoundedMemory) {
   EXPECT_EQ(outcome.err, "");
 
   std::string problem;
-  const auto answers = testing::read_transcript(outcome.out, problem);
+  const auto answers = testing::read_transcript(outcome.out, problem, testing::native_line_end);
   ASSERT_TRUE(answers.has_value()) << problem;
   EXPECT_EQ(*answers, testing::expected_answers(input));
 
   // Compared with a one-line session, so that the figure holds under the
   // sanitizers too: the input is streamed, not held.
   const Outcome small = run_passgen("8\n");
+  if (outcome.peak_kib == 0 || small.peak_kib == 0) {
+    // wine does not always report the peak of a process that has ended.
+    std::cout << "peak memory not reported here, so not compared\n";
+    return;
+  }
   EXPECT_LT(outcome.peak_kib - small.peak_kib, 2048)
       << outcome.peak_kib << " KiB against " << small.peak_kib << " KiB";
 }

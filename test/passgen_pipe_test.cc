@@ -32,12 +32,25 @@ std::string bracketed(std::size_t length) {
 
 std::string password(std::size_t length) { return label + bracketed(length) + "\n"; }
 
+// The text with this platform's line ends in place of "\n".
+std::string native(std::string_view text) {
+  std::string result;
+  for (const char c : text) {
+    if (c == '\n') {
+      result.append(testing::native_line_end);
+    } else {
+      result.push_back(c);
+    }
+  }
+  return result;
+}
+
 // Replaces each password that is made of alphabet characters only by its
 // length in angle brackets, so outputs compare as plain strings.
 std::string normalise(std::string text) {
   for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
     const std::size_t first = at + label.size();
-    const std::size_t last = std::min(text.find('\n', first), text.size());
+    const std::size_t last = std::min(text.find(testing::native_line_end, first), text.size());
     if (text.find_first_not_of(alphabet, first) >= last) {
       text.replace(first, last - first, bracketed(last - first));
     }
@@ -60,9 +73,7 @@ TEST(PassgenThroughPipes, AnswersRequestsAndEndsWithTheInput) {
     const Outcome outcome = run_passgen(c.input);
     EXPECT_EQ(exit_code(outcome.status), 0);
     EXPECT_EQ(outcome.err, "");
-    ASSERT_EQ(outcome.out.substr(0, banner.size()), banner);
-    EXPECT_EQ(normalise(outcome.out.substr(banner.size())), c.after_banner)
-        << "for input " << c.input;
+    EXPECT_EQ(normalise(outcome.out), native(banner + c.after_banner)) << "for input " << c.input;
   }
 }
 

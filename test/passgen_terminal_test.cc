@@ -1,6 +1,12 @@
 // The real binary on a pseudo-terminal, as a person at a console sees it.
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+TEST(PassgenOnATerminal, ShowsThePromptWhileWaitingAndAnswersWhatIsTyped) {
+  GTEST_SKIP() << "needs a POSIX pseudo-terminal";
+}
+#else
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -98,3 +104,4 @@ TEST(PassgenOnATerminal, ShowsThePromptWhileWaitingAndAnswersWhatIsTyped) {
 
 }  // namespace
 }  // namespace passgen
+#endif

@@ -1,5 +1,3 @@
-#include "child_process.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "child_process.h"
 
 extern char** environ;
 
@@ -19,17 +20,17 @@ namespace passgen::testing {
 
 TempFile::TempFile(const std::string& content) {
   const char* folder = std::getenv("TMPDIR");
-  std::string pattern = std::string(folder ? folder : "/tmp") + "/passgen-XXXXXX";
+  std::string pattern = std::string(folder != nullptr ? folder : "/tmp") + "/passgen-XXXXXX";
   descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (descriptor_ < 0) {
     throw std::runtime_error("cannot create a temporary file");
   }
   path_ = pattern;
   if (::write(descriptor_, content.data(), content.size()) !=
-          static_cast<ssize_t>(content.size()) ||
-      ::lseek(descriptor_, 0, SEEK_SET) != 0) {
+      static_cast<ssize_t>(content.size())) {
     throw std::runtime_error("cannot fill a temporary file");
   }
+  rewind();
 }
 
 TempFile::~TempFile() {
@@ -37,16 +38,48 @@ TempFile::~TempFile() {
   ::unlink(path_.c_str());
 }
 
+void TempFile::rewind() const { ::lseek(descriptor_, 0, SEEK_SET); }
+
 std::string TempFile::content() const {
   std::string text;
-  char chunk[65536];
+  std::array<char, 65536> chunk{};
   for (off_t at = 0;;) {
-    const ssize_t count = ::pread(descriptor_, chunk, sizeof chunk, at);
+    const ssize_t count = ::pread(descriptor_, chunk.data(), chunk.size(), at);
     if (count <= 0) {
       return text;
     }
-    text.append(chunk, static_cast<std::size_t>(count));
+    text.append(chunk.data(), static_cast<std::size_t>(count));
     at += count;
+  }
+}
+
+Pipe::Pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot create a pipe");
+  }
+  reader = ends[0];
+  writer = ends[1];
+}
+
+Pipe::~Pipe() {
+  close_reader();
+  close_writer();
+}
+
+long Pipe::read(std::span<char> buffer) const {
+  return ::read(reader, buffer.data(), buffer.size());
+}
+
+void Pipe::close_reader() {
+  if (reader >= 0) {
+    ::close(std::exchange(reader, -1));
+  }
+}
+
+void Pipe::close_writer() {
+  if (writer >= 0) {
+    ::close(std::exchange(writer, -1));
   }
 }
 
@@ -75,7 +108,7 @@ Child::Child(const std::string& program, int in, int out, int err, bool ignore_s
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const int sources[] = {in, out, err};
+  const std::array<int, 3> sources{in, out, err};
   for (int target = 0; target < 3; ++target) {
     if (sources[target] < 0) {
       posix_spawn_file_actions_addclose(&actions, target);
@@ -84,8 +117,9 @@ Child::Child(const std::string& program, int in, int out, int err, bool ignore_s
     }
   }
   std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = 0;
   const int error =
-      ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+      ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (ignore_sigpipe) {
@@ -94,13 +128,14 @@ Child::Child(const std::string& program, int in, int out, int err, bool ignore_s
   if (error != 0) {
     throw std::runtime_error("cannot start " + program);
   }
+  process_ = pid;
 }
 
 Child::~Child() {
   if (!status_) {
-    ::kill(pid_, SIGKILL);
+    ::kill(static_cast<pid_t>(process_), SIGKILL);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    ::waitpid(static_cast<pid_t>(process_), &status, 0);
   }
 }
 
@@ -109,7 +144,7 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds timeout) {
   while (!status_) {
     int status = 0;
     rusage usage{};
-    if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+    if (::wait4(static_cast<pid_t>(process_), &status, WNOHANG, &usage) == process_) {
       status_ = status;
       peak_kib_ = usage.ru_maxrss;
     } else if (std::chrono::steady_clock::now() >= deadline) {
@@ -120,6 +155,8 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds timeout) {
   }
   return status_;
 }
+
+void Child::interrupt() const { ::kill(static_cast<pid_t>(process_), SIGINT); }
 
 int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 

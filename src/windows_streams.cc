@@ -1,0 +1,92 @@
+// The standard streams of a Windows console program, through the Win32 API
+// rather than the C runtime, so that bytes pass unchanged and errors are
+// seen as they happen.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "passgen/failure.h"
+#include "passgen/standard_streams.h"
+
+namespace passgen {
+
+namespace {
+
+// Windows' own text for an error code, without its trailing line end.
+std::string describe(const char* what, DWORD error) {
+  std::string text(what);
+  char* message = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&message), 0, nullptr);
+  std::string reason = length > 0 ? std::string(message, length) : "error " + std::to_string(error);
+  LocalFree(message);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return text + ": " + reason;
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+constexpr char ctrl_z = '\x1A';
+
+}  // namespace
+
+std::size_t StandardInput::read(std::span<char> buffer) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD count = 0;
+  const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
+  if (ReadFile(input, buffer.data(), wanted, &count, nullptr) == 0) {
+    const DWORD error = GetLastError();
+    // A pipe whose writer has gone reports that instead of an empty read.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+      return 0;
+    }
+    throw Failure(describe("cannot read standard input", error));
+  }
+  // At a console, Ctrl-Z typed at the start of a line ends the input.
+  if (count > 0 && buffer[0] == ctrl_z && is_console(input)) {
+    return 0;
+  }
+  return count;
+}
+
+void StandardOutput::write(std::span<const char> bytes) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  while (!bytes.empty()) {
+    DWORD count = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+    if (WriteFile(output, bytes.data(), wanted, &count, nullptr) == 0) {
+      throw Failure(describe("cannot write standard output", GetLastError()));
+    }
+    bytes = bytes.subspan(count);
+  }
+}
+
+OutputBuffer::Options standard_output_options() {
+  // Windows text ends its lines with CR LF.
+  return {.flush_each_line = is_console(GetStdHandle(STD_OUTPUT_HANDLE)), .line_end = "\r\n"};
+}
+
+// Handles are not numbered, so a closed one cannot be taken over by a file
+// opened later, as a descriptor can on Unix: nothing to guard.
+void guard_standard_descriptors() {}
+
+void report_failure(std::string_view message) {
+  std::string line = "passgen: ";
+  line.append(message);
+  line.append("\r\n");
+  DWORD written = 0;
+  // Nothing is left to tell if standard error fails as well.
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written,
+            nullptr);
+}
+
+}  // namespace passgen

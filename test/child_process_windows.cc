@@ -1,0 +1,168 @@
+#include <windows.h>
+// windows.h first: psapi.h relies on its types.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <io.h>
+#include <psapi.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "child_process.h"
+
+namespace passgen::testing {
+
+namespace {
+
+HANDLE as_handle(std::intptr_t process) { return reinterpret_cast<HANDLE>(process); }
+
+// An inheritable duplicate of a descriptor's handle, for a child to take
+// as a standard stream; null for -1, which the child sees as closed.
+HANDLE inheritable(int descriptor) {
+  if (descriptor < 0) {
+    return nullptr;
+  }
+  HANDLE duplicate = nullptr;
+  const auto original = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  if (DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), &duplicate, 0, TRUE,
+                      DUPLICATE_SAME_ACCESS) == 0) {
+    throw std::runtime_error("cannot duplicate a handle");
+  }
+  return duplicate;
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::string& content) {
+  std::array<char, MAX_PATH + 1> folder{};
+  std::array<char, MAX_PATH + 1> path{};
+  if (GetTempPathA(static_cast<DWORD>(folder.size()), folder.data()) == 0 ||
+      GetTempFileNameA(folder.data(), "pg", 0, path.data()) == 0) {
+    throw std::runtime_error("cannot name a temporary file");
+  }
+  path_ = path.data();
+  descriptor_ =
+      _open(path_.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+  if (descriptor_ < 0 ||
+      _write(descriptor_, content.data(), static_cast<unsigned>(content.size())) !=
+          static_cast<int>(content.size())) {
+    throw std::runtime_error("cannot fill a temporary file");
+  }
+  rewind();
+}
+
+TempFile::~TempFile() {
+  _close(descriptor_);
+  std::remove(path_.c_str());
+}
+
+void TempFile::rewind() const { _lseek(descriptor_, 0, SEEK_SET); }
+
+std::string TempFile::content() const {
+  rewind();
+  std::string text;
+  std::array<char, 65536> chunk{};
+  for (;;) {
+    const int count = _read(descriptor_, chunk.data(), static_cast<unsigned>(chunk.size()));
+    if (count <= 0) {
+      return text;
+    }
+    text.append(chunk.data(), static_cast<std::size_t>(count));
+  }
+}
+
+Pipe::Pipe() {
+  std::array<int, 2> ends{};
+  if (_pipe(ends.data(), 65536, _O_BINARY | _O_NOINHERIT) != 0) {
+    throw std::runtime_error("cannot create a pipe");
+  }
+  reader = ends[0];
+  writer = ends[1];
+}
+
+Pipe::~Pipe() {
+  close_reader();
+  close_writer();
+}
+
+long Pipe::read(std::span<char> buffer) const {
+  return _read(reader, buffer.data(), static_cast<unsigned>(buffer.size()));
+}
+
+void Pipe::close_reader() {
+  if (reader >= 0) {
+    _close(std::exchange(reader, -1));
+  }
+}
+
+void Pipe::close_writer() {
+  if (writer >= 0) {
+    _close(std::exchange(writer, -1));
+  }
+}
+
+Child::Child(const std::string& program, int in, int out, int err, bool /*ignore_sigpipe*/) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable(in);
+  startup.hStdOutput = inheritable(out);
+  startup.hStdError = inheritable(err);
+  std::string command_line = "\"" + program + "\"";
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, nullptr, &startup, &process);
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (handle != nullptr) {
+      CloseHandle(handle);
+    }
+  }
+  if (started == 0) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  CloseHandle(process.hThread);
+  process_ = reinterpret_cast<std::intptr_t>(process.hProcess);
+}
+
+Child::~Child() {
+  if (!status_) {
+    TerminateProcess(as_handle(process_), 1);
+    WaitForSingleObject(as_handle(process_), INFINITE);
+  }
+  CloseHandle(as_handle(process_));
+}
+
+std::optional<int> Child::wait_for(std::chrono::milliseconds timeout) {
+  if (!status_ && WaitForSingleObject(as_handle(process_), static_cast<DWORD>(timeout.count())) ==
+                      WAIT_OBJECT_0) {
+    DWORD code = 0;
+    GetExitCodeProcess(as_handle(process_), &code);
+    status_ = static_cast<int>(code);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (GetProcessMemoryInfo(as_handle(process_), &memory, sizeof memory) != 0) {
+      peak_kib_ = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
+  }
+  return status_;
+}
+
+int exit_code(int status) { return status; }
+
+Outcome run_passgen(const std::string& input, Stdin in, Stdout out, std::chrono::seconds limit) {
+  const TempFile input_file(input);
+  const TempFile output_file;
+  const TempFile error_file;
+  if (in == Stdin::directory || out == Stdout::full) {
+    throw std::logic_error("no such stream on Windows");
+  }
+  Child child(PASSGEN_BINARY, in == Stdin::closed ? -1 : input_file.descriptor(),
+              out == Stdout::closed ? -1 : output_file.descriptor(), error_file.descriptor());
+  const std::optional<int> status = child.wait_for(limit);
+  EXPECT_TRUE(status.has_value()) << "passgen did not end in time";
+  return {output_file.content(), error_file.content(), status.value_or(-1), child.peak_kib()};
+}
+
+}  // namespace passgen::testing
