@@ -46,10 +46,8 @@ std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out) {
 
 void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordGenerator& generator) {
   write_banner(out);
-  while (const std::optional<std::int32_t> length = ask_length(in, out)) {
-    out.write(password_label);
-    generator.write(static_cast<std::uint64_t>(*length), out);
-    out.end_line();
+  while (const std::optional<std::int32_t> passlen = ask_length(in, out)) {
+    GPW(*passlen, generator, out);
   }
   // The input ended after a prompt: end its line, so that whatever the
   // terminal shows next starts on a line of its own.

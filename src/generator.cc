@@ -83,4 +83,12 @@ std::uint8_t PasswordGenerator::next_accepted_byte() {
   }
 }
 
+void GPW(std::int32_t len, PasswordGenerator& generator, OutputBuffer& out) {
+  out.write(password_label);
+  if (len > 0) {
+    generator.write(static_cast<std::uint64_t>(len), out);
+  }
+  out.end_line();
+}
+
 }  // namespace passgen

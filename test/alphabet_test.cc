@@ -10,7 +10,7 @@ namespace {
 
 TEST(Alphabet, EveryAcceptedByteSelectsItsResidueModulo63) {
   for (unsigned byte = 0; byte < accepted_byte_limit; ++byte) {
-    EXPECT_EQ(char_for(static_cast<std::uint8_t>(byte)), alphabet[byte % 63]) << "byte " << byte;
+    EXPECT_EQ(char_for(static_cast<std::uint8_t>(byte)), pass[byte % 63]) << "byte " << byte;
   }
 }
 

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> byte_range(unsigned first, unsigned count) {
 TEST(PasswordGenerator, EachQuarterOfTheAcceptedBytesSpellsTheAlphabet) {
   for (const unsigned first : {0U, 63U, 126U, 189U}) {
     CyclicBytes source(byte_range(first, 63));
-    EXPECT_EQ(generate(source, 63), alphabet) << "bytes from " << first;
+    EXPECT_EQ(generate(source, 63), pass) << "bytes from " << first;
   }
 }
 
@@ -74,7 +74,7 @@ TEST(PasswordGenerator, StreamsPasswordsLongerThanEveryBuffer) {
   const std::string password = generate(source, length);
   ASSERT_EQ(password.size(), length);
   for (std::size_t i = 0; i < length; ++i) {
-    ASSERT_EQ(password[i], alphabet[i % 63]) << "at " << i;
+    ASSERT_EQ(password[i], pass[i % 63]) << "at " << i;
   }
 }
 
@@ -90,6 +90,27 @@ TEST(PasswordGenerator, FailingSourceYieldsNoCharacters) {
     out.flush();
     EXPECT_EQ(sink.text.find_first_not_of('A', 5), std::string::npos);
     EXPECT_LE(sink.text.size(), 5 + RandomPool::block_size);
+  }
+}
+
+TEST(PasswordLine, IsTheLabelThenTheCharactersThenALineEnd) {
+  const struct {
+    std::int32_t len;
+    std::string line;
+  } cases[] = {
+      {1, "Your Generated Password: A\n"},
+      {5, "Your Generated Password: ABCDE\n"},
+      {0, "Your Generated Password: \n"},
+      {-5, "Your Generated Password: \n"},
+  };
+  for (const auto& c : cases) {
+    CyclicBytes source(byte_range(0, 63));
+    StringSink sink;
+    OutputBuffer out(sink, {.flush_each_line = true, .line_end = "\n"});
+    PasswordGenerator generator(source);
+    GPW(c.len, generator, out);
+    EXPECT_EQ(sink.text, c.line) << "length " << c.len;
+    EXPECT_EQ(source.fills, c.len > 0 ? 1 : 0) << "no draws without characters";
   }
 }
 
@@ -117,7 +138,7 @@ double chi_square_against_uniform(const std::string& text) {
   }
   const double expected = static_cast<double>(text.size()) / 63;
   double statistic = 0;
-  for (const char c : alphabet) {
+  for (const char c : pass) {
     const double d = counts[static_cast<unsigned char>(c)] - expected;
     statistic += d * d / expected;
   }
@@ -135,7 +156,7 @@ TEST(PasswordGenerator, CharactersAreUniformOverTheAlphabet) {
   for (ByteSource* source :
        {static_cast<ByteSource*>(&fixed_source), static_cast<ByteSource*>(&system_source)}) {
     const std::string sample = generate(*source, sample_size);
-    ASSERT_EQ(sample.find_first_not_of(alphabet), std::string::npos);
+    ASSERT_EQ(sample.find_first_not_of(pass), std::string::npos);
     EXPECT_LT(chi_square_against_uniform(sample), chi_square_limit);
   }
 }
@@ -146,7 +167,7 @@ TEST(PasswordGenerator, TheSameTestCatchesAPlainRemainderMapping) {
   source.fill(bytes);
   std::string biased;
   for (const std::uint8_t byte : bytes) {
-    biased += alphabet[byte % 63];
+    biased += pass[byte % 63];
   }
   EXPECT_GT(chi_square_against_uniform(biased), chi_square_limit);
 }

@@ -6,19 +6,23 @@
 
 namespace passgen {
 
-// The characters a password is made of, in the order a random byte selects
-// them: position k is chosen by the bytes equal to k modulo 63.
-inline constexpr std::string_view alphabet =
+// Random bytes to password characters by rejection sampling: a byte is kept
+// only below the largest multiple of 63 that fits in it, and then picks the
+// character at its remainder, so all 63 are exactly equally likely.
+
+// `pass`: the characters a password is made of, in the order a random byte
+// selects them: position k is chosen by the bytes equal to k modulo 63.
+inline constexpr std::string_view pass =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!";
 
 // 256 is not a multiple of 63, so taking every byte modulo 63 would favour
 // the first four characters (five bytes each instead of four). Only bytes
 // below 4 * 63 = 252 are used; each character then has exactly four of them.
-inline constexpr unsigned accepted_byte_limit = 4 * alphabet.size();
+inline constexpr unsigned accepted_byte_limit = 4 * pass.size();
 
 constexpr bool is_accepted(std::uint8_t byte) { return byte < accepted_byte_limit; }
 
-// alphabet[byte % 63] for an accepted byte, as branch-free arithmetic that
+// pass[byte % 63] for an accepted byte, as branch-free arithmetic that
 // compilers can vectorise; the result for a rejected byte is meaningless.
 constexpr char char_for(std::uint8_t byte) {
   // Two wrapping subtractions with a minimum reduce [0, 252) to [0, 63):

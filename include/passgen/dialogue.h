@@ -19,7 +19,6 @@ inline constexpr std::string_view banner_lines[] = {
 inline constexpr std::string_view prompt = "Enter your password length: ";
 inline constexpr std::string_view invalid_length =
     "Invalid number, choose a integer positive number";
-inline constexpr std::string_view password_label = "Your Generated Password: ";
 
 // Greets the user once, then answers every positive length read from `in`
 // with a password line, until the input ends. Anything else is answered with

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "passgen/byte_source.h"
 #include "passgen/output_buffer.h"
@@ -27,5 +28,11 @@ class PasswordGenerator {
 
   RandomPool pool_;
 };
+
+inline constexpr std::string_view password_label = "Your Generated Password: ";
+
+// Writes one password line: the label, `len` characters and a line end. A
+// length of zero or less gives the label and the line end alone.
+void GPW(std::int32_t len, PasswordGenerator& generator, OutputBuffer& out);
 
 }  // namespace passgen
