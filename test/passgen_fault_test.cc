@@ -69,33 +69,38 @@ TEST(PassgenFaults, BrokenStreamsEndItAtOnceWithStatusOneAndTheCause) {
   }
 }
 
-// Starts passgen on a long password written into a pipe and reads the
-// first 4 KB of it.
-void start_streaming(std::optional<Child>& child, const TempFile& input, Pipe& output,
-                     const TempFile& errors, bool ignore_sigpipe = false) {
-  child.emplace(PASSGEN_BINARY, input.descriptor(), output.writer, errors.descriptor(),
-                ignore_sigpipe);
-  output.close_writer();
-  std::array<char, 4096> chunk{};
-  for (std::size_t received = 0; received < chunk.size();) {
-    const long count = output.read(std::span(chunk).subspan(received));
-    ASSERT_GT(count, 0);
-    received += static_cast<std::size_t>(count);
+// passgen writing a password of two billion characters into a pipe, of
+// which the test has read the first 4 KB.
+struct StreamingPassgen {
+  explicit StreamingPassgen(bool ignore_sigpipe = false) {
+    child.emplace(PASSGEN_BINARY, input.descriptor(), output.writer, errors.descriptor(),
+                  ignore_sigpipe);
+    output.close_writer();
+    std::array<char, 4096> chunk{};
+    for (std::size_t received = 0; received < chunk.size();) {
+      const long count = output.read(std::span(chunk).subspan(received));
+      EXPECT_GT(count, 0);
+      if (count <= 0) {
+        break;
+      }
+      received += static_cast<std::size_t>(count);
+    }
   }
-}
 
-TEST(PassgenFaults, AReaderThatGoesAwayEndsItByAFailedWrite) {
-  // SIGPIPE, which would end it first, is ignored here; Windows has none.
-  const TempFile input("2000000000\n");
+  const TempFile input{"2000000000\n"};
   const TempFile errors;
   Pipe output;
   std::optional<Child> child;
-  start_streaming(child, input, output, errors, true);
-  output.close_reader();
-  const std::optional<int> status = child->wait_for(10s);
+};
+
+TEST(PassgenFaults, AReaderThatGoesAwayEndsItByAFailedWrite) {
+  // SIGPIPE, which would end it first, is ignored here; Windows has none.
+  StreamingPassgen passgen(true);
+  passgen.output.close_reader();
+  const std::optional<int> status = passgen.child->wait_for(10s);
   ASSERT_TRUE(status.has_value()) << "still running after its reader left";
   EXPECT_EQ(exit_code(*status), 1);
-  EXPECT_TRUE(errors.content().starts_with("passgen: cannot write standard output: "));
+  EXPECT_TRUE(passgen.errors.content().starts_with("passgen: cannot write standard output: "));
 }
 
 #ifdef _WIN32
@@ -103,25 +108,17 @@ TEST(PassgenFaults, AReaderThatGoesAwayEndsItBySigpipe) { GTEST_SKIP() << "POSIX
 TEST(PassgenFaults, AnInterruptEndsItWhileAPasswordStreams) { GTEST_SKIP() << "POSIX signals"; }
 #else
 TEST(PassgenFaults, AReaderThatGoesAwayEndsItBySigpipe) {
-  const TempFile input("2000000000\n");
-  const TempFile errors;
-  Pipe output;
-  std::optional<Child> child;
-  start_streaming(child, input, output, errors);
-  output.close_reader();
-  const std::optional<int> status = child->wait_for(10s);
+  StreamingPassgen passgen;
+  passgen.output.close_reader();
+  const std::optional<int> status = passgen.child->wait_for(10s);
   ASSERT_TRUE(status.has_value()) << "still running after its reader left";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE);
 }
 
 TEST(PassgenFaults, AnInterruptEndsItWhileAPasswordStreams) {
-  const TempFile input("2000000000\n");
-  const TempFile errors;
-  Pipe output;
-  std::optional<Child> child;
-  start_streaming(child, input, output, errors);
-  child->interrupt();
-  const std::optional<int> status = child->wait_for(10s);
+  StreamingPassgen passgen;
+  passgen.child->interrupt();
+  const std::optional<int> status = passgen.child->wait_for(10s);
   ASSERT_TRUE(status.has_value()) << "still running after SIGINT";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT);
 }
