@@ -11,7 +11,7 @@ configure = cmake -S . -B $(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=$(2) -DPASSGEN_WE
 
 PREFIX       ?= /usr/local
 
-.PHONY: all build run test install package lint bench check-sanitize check-valgrind fuzz \
+.PHONY: all build run test install package check-package lint bench check-sanitize check-valgrind fuzz \
         windows test-windows clean
 
 all: build
@@ -43,7 +43,18 @@ TIDY_SOURCES = $(filter-out src/bcrypt_random.cc src/windows_streams.cc,$(wildca
 lint: build
 	@clang-format --dry-run --Werror $(SOURCES)
 	@report=$$(clang-tidy --quiet -p $(BUILD) $(TIDY_SOURCES) 2>&1) || { echo "$$report"; exit 1; }
+	@report=$$(man --warnings -l doc/passgen.1 2>&1 >/dev/null); [ -z "$$report" ] || { echo "$$report"; exit 1; }
 	@echo "lint: clean"
+
+# Unpacks the package and checks that its passgen answers and its manual
+# page is there.
+check-package: package
+	@root=$$(mktemp -d) && trap 'rm -rf "$$root"' EXIT && \
+	  dpkg-deb -x $(BUILD)/passgen_*.deb "$$root" && \
+	  test -f "$$root/usr/share/man/man1/passgen.1" && \
+	  printf '10\n' | "$$root/usr/bin/passgen" | \
+	  grep -Eq '^Enter your password length: Your Generated Password: [A-Za-z0-9!]{10}$$' && \
+	  echo "package: passgen and its manual page are in place"
 
 # The whole suite again, built with AddressSanitizer and UBSan.
 check-sanitize:
