@@ -38,12 +38,12 @@ def seconds(command):
 
 
 def race(ours, peer, runs):
-    """Median seconds of each command, run alternately."""
-    times = {ours: [], peer: []}
-    for _ in range(runs):
-        for command in (ours, peer):
-            times[command].append(seconds(command))
-    return statistics.median(times[ours]), statistics.median(times[peer])
+    """Runs the two commands alternately; returns the median seconds of each
+    and the median of the ratios peer/ours, pair by pair: the two runs of a
+    pair follow each other, so they see the same load on the machine."""
+    pairs = [(seconds(ours), seconds(peer)) for _ in range(runs)]
+    return (statistics.median(o for o, _ in pairs), statistics.median(p for _, p in pairs),
+            statistics.median(p / o for o, p in pairs))
 
 
 def peak_kib(command):
@@ -61,16 +61,15 @@ def main():
     passgen = args.passgen.resolve()
     rows = []
 
-    ours, peer = race(f"echo {BILLION} | {passgen} > /dev/null",
-                      f"openssl rand -base64 {BILLION * 3 // 4} > /dev/null", args.runs)
-    ratio = peer / ours  # same number of characters, so time ratio = rate ratio
+    # The same number of characters each, so the time ratio is the rate ratio.
+    ours, peer, ratio = race(f"echo {BILLION} | {passgen} > /dev/null",
+                             f"openssl rand -base64 {BILLION * 3 // 4} > /dev/null", args.runs)
     rows.append(("10^9 characters, one password", f"{BILLION / ours / 1e9:.2f} G chars/s",
                  "openssl rand -base64", f"{BILLION / peer / 1e9:.2f} G chars/s",
                  f"{ratio:.2f}x", ">= 1.2x (aim 2x)", ratio >= 1.2))
 
-    ours, peer = race(f"yes 16 | head -n {REQUESTS} | {passgen} > /dev/null",
-                      f"pwgen -s 16 {REQUESTS} > /dev/null", args.runs)
-    ratio = peer / ours
+    ours, peer, ratio = race(f"yes 16 | head -n {REQUESTS} | {passgen} > /dev/null",
+                             f"pwgen -s 16 {REQUESTS} > /dev/null", args.runs)
     rows.append(("10^6 requests of length 16", f"{ours:.3f} s", "pwgen -s", f"{peer:.3f} s",
                  f"{ratio:.0f}x", ">= 50x", ratio >= 50))
 
@@ -87,7 +86,7 @@ def main():
         print("| " + " | ".join(str(cell).ljust(w) for cell, w in zip(row, widths)) + " |")
         if i == 0:
             print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    print(f"\nmedians of {args.runs} alternating runs each")
+    print(f"\nmedians of {args.runs} alternating runs each; ratios are medians of the pairs")
     return 0 if all(row[-1] for row in rows) else 1
 
 
