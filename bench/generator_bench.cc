@@ -37,10 +37,10 @@ void MapBytes(benchmark::State& state) {
   std::vector<std::uint8_t> bytes(64 * 1024);
   source.fill(bytes);
   std::vector<char> out(bytes.size());
+  std::vector<std::uint64_t> rejected(bytes.size() / 64);
   for (auto _ : state) {
-    for (std::size_t at = 0; at < bytes.size(); at += passgen::map_group_size) {
-      benchmark::DoNotOptimize(passgen::map_bytes(&bytes[at], &out[at], passgen::map_group_size));
-    }
+    passgen::map_bytes(bytes, out.data(), rejected);
+    benchmark::DoNotOptimize(rejected.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));

@@ -1,5 +1,7 @@
 #include "passgen/alphabet.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -42,19 +44,25 @@ unsigned map_lane(const std::uint8_t* in, char* out) {
 
 }  // namespace
 
-std::uint64_t map_bytes(const std::uint8_t* in, char* out, std::size_t count) {
-  std::uint64_t rejected = 0;
-  std::size_t done = 0;
+void map_bytes(std::span<const std::uint8_t> in, char* out, std::span<std::uint64_t> rejected) {
+  constexpr std::size_t group = 64;  // bytes per word of `rejected`
+  for (std::size_t start = 0; start < in.size(); start += group) {
+    const std::size_t count = std::min(group, in.size() - start);
+    const std::uint8_t* const bytes = in.data() + start;
+    char* const chars = out + start;
+    std::uint64_t mask = 0;
+    std::size_t done = 0;
 #if defined(__SSE2__)
-  constexpr std::size_t lane = 16;
-  for (; done + lane <= count; done += lane) {
-    rejected |= std::uint64_t{map_lane(in + done, out + done)} << done;
-  }
+    constexpr std::size_t lane = 16;
+    for (; done + lane <= count; done += lane) {
+      mask |= std::uint64_t{map_lane(bytes + done, chars + done)} << done;
+    }
 #endif
-  if (done < count) {
-    rejected |= map_bytes_scalar(in + done, out + done, count - done) << done;
+    if (done < count) {
+      mask |= map_bytes_scalar(bytes + done, chars + done, count - done) << done;
+    }
+    rejected[start / group] = mask;
   }
-  return rejected;
 }
 
 }  // namespace passgen

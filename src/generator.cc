@@ -48,24 +48,24 @@ void PasswordGenerator::write(std::uint64_t length, OutputBuffer& out) {
 }
 
 void PasswordGenerator::fill(std::span<char> password) {
-  // Room for a chunk's rejected positions, plus the one that
-  // append_positions() may write past the last. Left uninitialised: only
-  // entries written before are read, and clearing 8 KiB would cost more
-  // than a short password.
+  // A chunk's rejected bytes, as masks and then as positions (plus the one
+  // that append_positions() may write past the last). Left uninitialised:
+  // only entries written before are read, and clearing 8 KiB would cost
+  // more than a short password.
   std::array<std::uint16_t, chunk_size + 1> rejected;  // NOLINT(*-member-init)
+  std::array<std::uint64_t, chunk_size / 64> masks;    // NOLINT(*-member-init)
   while (!password.empty()) {
     // Map a chunk straight from the pool, then redraw the few positions
     // whose byte was rejected from bytes that follow it. Every position
     // ends with the first accepted byte of its own, so each character stays
     // exactly uniform, and the common case runs without branches.
     const auto bytes = pool_.peek(std::min(password.size(), chunk_size));
-    std::size_t rejected_count = 0;
-    for (std::size_t start = 0; start < bytes.size(); start += map_group_size) {
-      const std::uint64_t mask = map_bytes(bytes.data() + start, password.data() + start,
-                                           std::min(map_group_size, bytes.size() - start));
-      rejected_count = append_positions(mask, start, rejected, rejected_count);
-    }
+    map_bytes(bytes, password.data(), masks);
     pool_.consume(bytes.size());
+    std::size_t rejected_count = 0;
+    for (std::size_t g = 0; g * 64 < bytes.size(); ++g) {
+      rejected_count = append_positions(masks[g], g * 64, rejected, rejected_count);
+    }
 
     for (std::size_t i = 0; i < rejected_count; ++i) {
       password[rejected[i]] = char_for(next_accepted_byte());

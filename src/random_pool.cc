@@ -23,15 +23,6 @@ void RandomPool::consume(std::size_t count) {
   next_ += count;
 }
 
-std::uint8_t RandomPool::take() {
-  if (next_ == block_size) {
-    refill();
-  }
-  const std::uint8_t byte = block_[next_];
-  block_[next_++] = 0;
-  return byte;
-}
-
 void RandomPool::refill() {
   // Only a block that was filled completely is handed out: if the source
   // fails, the pool stays empty and no byte of the failed call is used.

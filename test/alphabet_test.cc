@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace passgen {
 namespace {
@@ -20,20 +21,22 @@ TEST(Alphabet, OnlyTheTopFourByteValuesAreRejected) {
   }
 }
 
-// map_bytes has a vector path for whole lanes and a scalar path for the
-// rest; every byte value must come out the same in every position of a
-// group, for every group length.
+// map_bytes has a vector path for whole lanes of 16 and a scalar path for
+// the rest of each group of 64; every byte value must come out the same in
+// every position, and every rejected byte must be marked in its group's
+// word and no other, for every length.
 TEST(Alphabet, MapBytesAgreesWithCharForInEveryPositionAndLength) {
-  for (std::size_t count = 0; count <= map_group_size; ++count) {
+  for (std::size_t count = 0; count <= 200; ++count) {
     for (unsigned first = 0; first < 256; first += 7) {
-      std::array<std::uint8_t, map_group_size> in{};
-      std::uint64_t expected_rejected = 0;
+      std::vector<std::uint8_t> in(count);
+      std::array<std::uint64_t, 4> expected_rejected{};
       for (std::size_t i = 0; i < count; ++i) {
         in[i] = static_cast<std::uint8_t>(first + i * 5);
-        expected_rejected |= std::uint64_t{!is_accepted(in[i])} << i;
+        expected_rejected[i / 64] |= std::uint64_t{is_accepted(in[i]) ? 0U : 1U} << (i % 64);
       }
-      std::array<char, map_group_size> out{};
-      const std::uint64_t rejected = map_bytes(in.data(), out.data(), count);
+      std::vector<char> out(count);
+      std::array<std::uint64_t, 4> rejected{};
+      map_bytes(in, out.data(), rejected);
 
       ASSERT_EQ(rejected, expected_rejected) << "count " << count;
       for (std::size_t i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace passgen {
@@ -38,12 +39,10 @@ constexpr char char_for(std::uint8_t byte) {
   return static_cast<char>(c);
 }
 
-// The most bytes map_bytes takes in one call: one bit of its result each.
-inline constexpr std::size_t map_group_size = 64;
-
-// Writes char_for(in[i]) to out[i] for i < count (count <= map_group_size)
-// and returns a mask with bit i set where in[i] is not accepted; the caller
-// must overwrite those out[i] from fresh bytes.
-std::uint64_t map_bytes(const std::uint8_t* in, char* out, std::size_t count);
+// Writes char_for(in[i]) to out[i] for every i < in.size(), and sets bit
+// i % 64 of rejected[i / 64] exactly where in[i] is not accepted: the caller
+// must overwrite those out[i] from fresh bytes. `out` must hold in.size()
+// characters and `rejected` (in.size() + 63) / 64 words.
+void map_bytes(std::span<const std::uint8_t> in, char* out, std::span<std::uint64_t> rejected);
 
 }  // namespace passgen

@@ -29,8 +29,16 @@ class RandomPool {
   // Marks the first `count` bytes of the last peek() as used.
   void consume(std::size_t count);
 
-  // The next unused byte, used up at once.
-  std::uint8_t take();
+  // The next unused byte, used up at once. Inline: redraws call it once per
+  // rejected byte, about one byte in 64.
+  std::uint8_t take() {
+    if (next_ == block_size) {
+      refill();
+    }
+    const std::uint8_t byte = block_[next_];
+    block_[next_++] = 0;
+    return byte;
+  }
 
  private:
   void refill();
