@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace passgen::testing {
 
@@ -36,17 +37,23 @@ class TempFile {
   int descriptor_;
 };
 
+// Closes a descriptor; -1 is let be.
+void close_descriptor(int descriptor);
+
 // A pipe whose ends are not inherited by children unless handed to them.
 struct Pipe {
   Pipe();
-  ~Pipe();
+  ~Pipe() {
+    close_reader();
+    close_writer();
+  }
   Pipe(const Pipe&) = delete;
   Pipe& operator=(const Pipe&) = delete;
 
   // Reads up to `buffer.size()` bytes; 0 at the end, -1 on an error.
   long read(std::span<char> buffer) const;
-  void close_reader();
-  void close_writer();
+  void close_reader() { close_descriptor(std::exchange(reader, -1)); }
+  void close_writer() { close_descriptor(std::exchange(writer, -1)); }
 
   int reader = -1;
   int writer = -1;

@@ -62,24 +62,13 @@ Pipe::Pipe() {
   writer = ends[1];
 }
 
-Pipe::~Pipe() {
-  close_reader();
-  close_writer();
-}
-
 long Pipe::read(std::span<char> buffer) const {
   return ::read(reader, buffer.data(), buffer.size());
 }
 
-void Pipe::close_reader() {
-  if (reader >= 0) {
-    ::close(std::exchange(reader, -1));
-  }
-}
-
-void Pipe::close_writer() {
-  if (writer >= 0) {
-    ::close(std::exchange(writer, -1));
+void close_descriptor(int descriptor) {
+  if (descriptor >= 0) {
+    ::close(descriptor);
   }
 }
 

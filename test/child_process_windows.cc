@@ -83,24 +83,13 @@ Pipe::Pipe() {
   writer = ends[1];
 }
 
-Pipe::~Pipe() {
-  close_reader();
-  close_writer();
-}
-
 long Pipe::read(std::span<char> buffer) const {
   return _read(reader, buffer.data(), static_cast<unsigned>(buffer.size()));
 }
 
-void Pipe::close_reader() {
-  if (reader >= 0) {
-    _close(std::exchange(reader, -1));
-  }
-}
-
-void Pipe::close_writer() {
-  if (writer >= 0) {
-    _close(std::exchange(writer, -1));
+void close_descriptor(int descriptor) {
+  if (descriptor >= 0) {
+    _close(descriptor);
   }
 }
 
