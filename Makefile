@@ -86,10 +86,11 @@ windows:
 	@cmake --build build-windows
 	@echo "built build-windows/passgen.exe"
 
-# The unit and pipe-level tests of the Windows build, run under wine.
-# (Quiet wine, and no offer to fetch its .NET or browser add-ons.)
+# The unit and pipe-level tests of the Windows build, run under wine, in a
+# wine prefix of the build's own. (Quiet wine, and no offer to fetch its
+# .NET or browser add-ons.)
 test-windows: windows
-	@WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
+	@WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
 	  ctest --test-dir build-windows --output-on-failure
 
 # Microbenchmarks of the generator core, then passgen against its peers.
