@@ -37,7 +37,7 @@ void MapBytes(benchmark::State& state) {
   std::vector<std::uint8_t> bytes(64 * 1024);
   source.fill(bytes);
   std::vector<char> out(bytes.size());
-  std::vector<std::uint64_t> rejected(bytes.size() / 64);
+  std::vector<std::uint64_t> rejected(bytes.size() / passgen::bytes_per_mask);
   for (auto _ : state) {
     passgen::map_bytes(bytes, out.data(), rejected);
     benchmark::DoNotOptimize(rejected.data());

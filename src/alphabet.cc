@@ -45,9 +45,8 @@ unsigned map_lane(const std::uint8_t* in, char* out) {
 }  // namespace
 
 void map_bytes(std::span<const std::uint8_t> in, char* out, std::span<std::uint64_t> rejected) {
-  constexpr std::size_t group = 64;  // bytes per word of `rejected`
-  for (std::size_t start = 0; start < in.size(); start += group) {
-    const std::size_t count = std::min(group, in.size() - start);
+  for (std::size_t start = 0; start < in.size(); start += bytes_per_mask) {
+    const std::size_t count = std::min(bytes_per_mask, in.size() - start);
     const std::uint8_t* const bytes = in.data() + start;
     char* const chars = out + start;
     std::uint64_t mask = 0;
@@ -61,7 +60,7 @@ void map_bytes(std::span<const std::uint8_t> in, char* out, std::span<std::uint6
     if (done < count) {
       mask |= map_bytes_scalar(bytes + done, chars + done, count - done) << done;
     }
-    rejected[start / group] = mask;
+    rejected[start / bytes_per_mask] = mask;
   }
 }
 

@@ -50,10 +50,10 @@ void PasswordGenerator::write(std::uint64_t length, OutputBuffer& out) {
 void PasswordGenerator::fill(std::span<char> password) {
   // A chunk's rejected bytes, as masks and then as positions (plus the one
   // that append_positions() may write past the last). Left uninitialised:
-  // only entries written before are read, and clearing 8 KiB would cost
+  // only entries written before are read, and clearing 8.5 KiB would cost
   // more than a short password.
-  std::array<std::uint16_t, chunk_size + 1> rejected;  // NOLINT(*-member-init)
-  std::array<std::uint64_t, chunk_size / 64> masks;    // NOLINT(*-member-init)
+  std::array<std::uint16_t, chunk_size + 1> rejected;            // NOLINT(*-member-init)
+  std::array<std::uint64_t, chunk_size / bytes_per_mask> masks;  // NOLINT(*-member-init)
   while (!password.empty()) {
     // Map a chunk straight from the pool, then redraw the few positions
     // whose byte was rejected from bytes that follow it. Every position
@@ -63,8 +63,8 @@ void PasswordGenerator::fill(std::span<char> password) {
     map_bytes(bytes, password.data(), masks);
     pool_.consume(bytes.size());
     std::size_t rejected_count = 0;
-    for (std::size_t g = 0; g * 64 < bytes.size(); ++g) {
-      rejected_count = append_positions(masks[g], g * 64, rejected, rejected_count);
+    for (std::size_t g = 0; g * bytes_per_mask < bytes.size(); ++g) {
+      rejected_count = append_positions(masks[g], g * bytes_per_mask, rejected, rejected_count);
     }
 
     for (std::size_t i = 0; i < rejected_count; ++i) {

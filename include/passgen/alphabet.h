@@ -39,10 +39,13 @@ constexpr char char_for(std::uint8_t byte) {
   return static_cast<char>(c);
 }
 
+// How many bytes one word of map_bytes' rejection masks covers.
+inline constexpr std::size_t bytes_per_mask = 64;
+
 // Writes char_for(in[i]) to out[i] for every i < in.size(), and sets bit
 // i % 64 of rejected[i / 64] exactly where in[i] is not accepted: the caller
 // must overwrite those out[i] from fresh bytes. `out` must hold in.size()
-// characters and `rejected` (in.size() + 63) / 64 words.
+// characters and `rejected` one word per bytes_per_mask bytes, rounded up.
 void map_bytes(std::span<const std::uint8_t> in, char* out, std::span<std::uint64_t> rejected);
 
 }  // namespace passgen
