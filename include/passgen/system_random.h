@@ -7,9 +7,8 @@
 
 namespace passgen {
 
-// The platform's cryptographically secure generator: OpenSSL's private DRBG
-// on Unix, which seeds itself from the operating system and reseeds on its
-// own. Throws Failure when the generator fails.
+// The operating system's cryptographically secure generator: getrandom(2)
+// on Linux, BCryptGenRandom on Windows. Throws Failure when it fails.
 class SystemRandom final : public ByteSource {
  public:
   void fill(std::span<std::uint8_t> bytes) override;

@@ -1,0 +1,38 @@
+// The random source on Linux: the kernel's generator, through getrandom(2).
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "passgen/failure.h"
+#include "passgen/system_random.h"
+
+namespace passgen {
+
+namespace {
+// The kernel hands out at most about 32 MiB per call; asking for no more
+// than that keeps the return value well inside ssize_t on every platform.
+constexpr std::size_t max_request = std::size_t{1} << 25;
+}  // namespace
+
+void SystemRandom::fill(std::span<std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    // Flags 0: block only until the kernel's generator has been seeded once
+    // after boot, never after that, and never hand out unseeded bytes.
+    const ssize_t count = ::getrandom(bytes.data(), std::min(bytes.size(), max_request), 0);
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw Failure(std::string("the random generator failed: ") + std::strerror(errno));
+    }
+    // A large request can come back short when a signal arrives; the rest
+    // is asked for again.
+    bytes = bytes.subspan(static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace passgen
