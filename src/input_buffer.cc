@@ -1,20 +1,24 @@
 #include "passgen/input_buffer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace passgen {
 
-InputBuffer::InputBuffer(ByteReader& reader, OutputBuffer& tied)
-    : reader_(reader), tied_(tied), buffer_(capacity) {}
+InputBuffer::InputBuffer(ByteReader& reader, OutputBuffer& tied, std::function<void()> before_wait)
+    : reader_(reader),
+      tied_(tied),
+      before_wait_(std::move(before_wait)),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity)) {}
 
 void InputBuffer::skip_line() {
   // Scans block by block, so a line of any length takes constant memory.
   while (peek() != end) {
-    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(next_);
-    const auto last = buffer_.begin() + static_cast<std::ptrdiff_t>(filled_);
-    const auto line_feed = std::find(first, last, '\n');
+    const char* const first = buffer_.get() + next_;
+    const char* const last = buffer_.get() + filled_;
+    const char* const line_feed = std::find(first, last, '\n');
     if (line_feed != last) {
-      next_ = static_cast<std::size_t>(line_feed - buffer_.begin()) + 1;
+      next_ = static_cast<std::size_t>(line_feed - buffer_.get()) + 1;
       return;
     }
     next_ = filled_;
@@ -27,9 +31,12 @@ bool InputBuffer::refill() {
   if (ended_) {
     return false;
   }
+  if (before_wait_) {
+    before_wait_();
+  }
   tied_.flush();
   next_ = 0;
-  filled_ = reader_.read(buffer_);
+  filled_ = reader_.read({buffer_.get(), capacity});
   ended_ = filled_ == 0;
   return !ended_;
 }

@@ -9,10 +9,11 @@
 namespace passgen {
 
 OutputBuffer::OutputBuffer(ByteSink& sink, Options options)
-    : sink_(sink), options_(options), buffer_(capacity) {}
+    : sink_(sink), options_(options), buffer_(std::make_unique_for_overwrite<char[]>(capacity)) {}
 
 // The buffer held passwords; they should not outlive it in freed memory.
-OutputBuffer::~OutputBuffer() { wipe(buffer_.data(), buffer_.size()); }
+// Reserved space counts too: a password that failed half-way lies there.
+OutputBuffer::~OutputBuffer() { wipe(buffer_.get(), high_water_); }
 
 void OutputBuffer::write(std::string_view text) {
   while (!text.empty()) {
@@ -37,14 +38,16 @@ void OutputBuffer::flush() {
   // Emptied first: after a failed write the program stops, and what could
   // not be written must not be offered again.
   const std::size_t count = std::exchange(used_, 0);
-  sink_.write({buffer_.data(), count});
+  sink_.write({buffer_.get(), count});
 }
 
 std::span<char> OutputBuffer::reserve(std::size_t max) {
   if (used_ == capacity) {
     flush();
   }
-  return {buffer_.data() + used_, std::min(max, capacity - used_)};
+  const std::size_t size = std::min(max, capacity - used_);
+  high_water_ = std::max(high_water_, used_ + size);
+  return {buffer_.get() + used_, size};
 }
 
 void OutputBuffer::commit(std::size_t count) { used_ += count; }

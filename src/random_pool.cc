@@ -7,27 +7,45 @@
 namespace passgen {
 
 RandomPool::RandomPool(ByteSource& source)
-    : source_(source), block_(block_size), next_(block_size) {}
+    : source_(source), block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_size)) {}
 
-RandomPool::~RandomPool() { wipe(block_.data(), block_.size()); }
+RandomPool::~RandomPool() { discard_unused(); }
 
 std::span<const std::uint8_t> RandomPool::peek(std::size_t max) {
-  if (next_ == block_size) {
-    refill();
+  if (next_ == end_) {
+    refill(max);
   }
-  return {block_.data() + next_, std::min(max, block_size - next_)};
+  return {block_.get() + next_, std::min(max, end_ - next_)};
 }
 
 void RandomPool::consume(std::size_t count) {
-  wipe(block_.data() + next_, count);
+  wipe(block_.get() + next_, count);
   next_ += count;
 }
 
-void RandomPool::refill() {
-  // Only a block that was filled completely is handed out: if the source
-  // fails, the pool stays empty and no byte of the failed call is used.
-  source_.fill(block_);
-  next_ = 0;
+void RandomPool::discard_unused() {
+  wipe(block_.get() + next_, end_ - next_);
+  next_ = end_ = 0;
+  emptied_ = true;
+}
+
+void RandomPool::refill(std::size_t wanted) {
+  // About one byte in 64 is rejected and redrawn, so a draw sized to its
+  // request gets a sixteenth more and a few bytes besides: a second call
+  // for the redraws of a short password is then rare.
+  const std::size_t size = emptied_ ? std::min(block_size, wanted + wanted / 16 + 16) : block_size;
+  // Only a draw that filled completely is handed out: if the source fails,
+  // the pool stays empty and no byte of the failed call is used.
+  next_ = end_ = 0;
+  try {
+    source_.fill({block_.get(), size});
+  } catch (...) {
+    // What the failed call did write is secret all the same.
+    wipe(block_.get(), size);
+    throw;
+  }
+  end_ = size;
+  emptied_ = false;
 }
 
 }  // namespace passgen

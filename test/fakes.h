@@ -25,6 +25,7 @@ class CyclicBytes final : public ByteSource {
 
   void fill(std::span<std::uint8_t> out) override {
     ++fills;
+    draws.push_back(out.size());
     while (!out.empty()) {
       const std::size_t count = std::min(out.size(), bytes_.size() - next_);
       std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(next_), count, out.begin());
@@ -34,6 +35,7 @@ class CyclicBytes final : public ByteSource {
   }
 
   int fills = 0;
+  std::vector<std::size_t> draws;  // the size of each fill
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -33,9 +33,15 @@ TEST(RandomPool, HandsOutEveryByteOnceInOrderAcrossBlocks) {
     pool.consume(bytes.size());
     ASSERT_EQ(pool.take(), handed_out++ % 251);
   }
-  const std::size_t blocks_used =
-      (handed_out + RandomPool::block_size - 1) / RandomPool::block_size;
-  EXPECT_EQ(source.fills, static_cast<int>(blocks_used));
+  // The first draw is sized to the first request, the rest are blocks,
+  // and no more of them than needed.
+  ASSERT_GE(source.draws.size(), 2U);
+  EXPECT_EQ(source.draws[0], 1000U + 1000 / 16 + 16);
+  for (std::size_t i = 1; i < source.draws.size(); ++i) {
+    EXPECT_EQ(source.draws[i], RandomPool::block_size);
+  }
+  const std::size_t drawn = source.draws[0] + (source.draws.size() - 1) * RandomPool::block_size;
+  EXPECT_LT(drawn - handed_out, RandomPool::block_size);
 }
 
 TEST(RandomPool, PeekNeverCrossesTheEndOfABlock) {
@@ -56,6 +62,21 @@ TEST(RandomPool, WipesBytesOnceUsed) {
   for (const std::uint8_t byte : bytes) {
     EXPECT_EQ(byte, 0);
   }
+}
+
+TEST(RandomPool, DiscardWipesTheRestAndTheNextDrawIsSizedToItsRequest) {
+  CyclicBytes source(counting_bytes());
+  RandomPool pool(source);
+  pool.consume(pool.peek(RandomPool::block_size).size() - 100);
+  const auto rest = pool.peek(RandomPool::block_size);
+  ASSERT_EQ(rest.size(), 100U);
+  pool.discard_unused();
+  // The span is stale now, but the memory behind it is still the pool's.
+  for (const std::uint8_t byte : rest) {
+    EXPECT_EQ(byte, 0);
+  }
+  EXPECT_EQ(pool.peek(16).size(), 16U) << "the rest is not handed out again";
+  EXPECT_EQ(source.draws, (std::vector<std::size_t>{RandomPool::block_size, 16 + 1 + 16}));
 }
 
 TEST(RandomPool, DrawsNothingUntilAskedAndNothingFromAFailedFill) {

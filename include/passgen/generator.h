@@ -23,9 +23,11 @@ class PasswordGenerator {
   // Fills `password` with characters.
   void fill(std::span<char> password);
 
- private:
-  std::uint8_t next_accepted_byte();
+  // Wipes and drops the random bytes drawn but not used yet; see
+  // RandomPool::discard_unused().
+  void forget_unused() { pool_.discard_unused(); }
 
+ private:
   RandomPool pool_;
 };
 

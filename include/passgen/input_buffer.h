@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "passgen/output_buffer.h"
 
@@ -19,14 +20,15 @@ class ByteReader {
 };
 
 // Reads input in large blocks, one byte at a time for the parser. Before it
-// asks the reader for more, which may wait for the user, it flushes the tied
-// output, so every prompt and password is visible while the program waits.
+// asks the reader for more, which may wait for the user, it calls
+// `before_wait` (if given) and then flushes the tied output, so every
+// prompt and password is visible while the program waits.
 class InputBuffer {
  public:
   static constexpr std::size_t capacity = std::size_t{64} * 1024;
   static constexpr int end = -1;
 
-  InputBuffer(ByteReader& reader, OutputBuffer& tied);
+  InputBuffer(ByteReader& reader, OutputBuffer& tied, std::function<void()> before_wait = {});
 
   // The next byte as 0-255 without using it up, or `end`.
   int peek() {
@@ -47,7 +49,8 @@ class InputBuffer {
 
   ByteReader& reader_;
   OutputBuffer& tied_;
-  std::vector<char> buffer_;
+  std::function<void()> before_wait_;
+  std::unique_ptr<char[]> buffer_;  // not cleared: only what was read is used
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace passgen {
 
@@ -45,8 +45,11 @@ class OutputBuffer {
  private:
   ByteSink& sink_;
   Options options_;
-  std::vector<char> buffer_;
+  // Not cleared when allocated: a short run then touches only the pages it
+  // writes.
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::size_t high_water_ = 0;  // how much of buffer_ has ever held output
 };
 
 }  // namespace passgen

@@ -2,17 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "passgen/byte_source.h"
 
 namespace passgen {
 
-// Random bytes drawn from a source in large blocks and handed out a few at a
-// time. A secure generator costs about as much per call as for a few hundred
-// bytes, so short passwords would be dominated by calls without the pool.
-// Every byte is handed out once and wiped as soon as it is used.
+// Random bytes drawn from a source and handed out a few at a time. A call to
+// the kernel costs about as much as a few hundred bytes, so a run of short
+// passwords draws a whole block at once. The first draw after the pool was
+// emptied (at start, or by discard_unused()) asks only for about what the
+// request at hand needs: a single password then costs a small draw, not a
+// block. Every byte is handed out once and wiped as soon as it is used.
 class RandomPool {
  public:
   static constexpr std::size_t block_size = std::size_t{64} * 1024;
@@ -32,20 +34,30 @@ class RandomPool {
   // The next unused byte, used up at once. Inline: redraws call it once per
   // rejected byte, about one byte in 64.
   std::uint8_t take() {
-    if (next_ == block_size) {
-      refill();
+    if (next_ == end_) {
+      refill(1);
     }
     const std::uint8_t byte = block_[next_];
     block_[next_++] = 0;
     return byte;
   }
 
+  // Wipes the bytes not handed out yet and forgets them, so that none of
+  // them can answer a later request: one that comes after a wait, when the
+  // process may have been copied (a cloned or restored virtual machine)
+  // and every copy would hold the same bytes.
+  void discard_unused();
+
  private:
-  void refill();
+  void refill(std::size_t wanted);
 
   ByteSource& source_;
-  std::vector<std::uint8_t> block_;
-  std::size_t next_;  // block_[next_, block_size) are unused
+  // Not cleared when allocated: only bytes the source has written are read,
+  // and pages nobody touches cost a short run nothing.
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::size_t next_ = 0;  // block_[next_, end_) are unused
+  std::size_t end_ = 0;
+  bool emptied_ = true;  // the next draw is sized to its request
 };
 
 }  // namespace passgen
