@@ -98,7 +98,7 @@ bench:
 	@$(call configure,$(BUILD),Release,-DPASSGEN_BENCH=ON)
 	@cmake --build $(BUILD)
 	@./$(BUILD)/bench/generator_bench
-	@python3 bench/compare.py $(BUILD)/passgen
+	@python3 -B bench/compare.py $(BUILD)/passgen
 
 clean:
 	rm -rf build build-*

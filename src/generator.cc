@@ -2,38 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
 #include "passgen/alphabet.h"
+#include "passgen/wipe.h"
 
 namespace passgen {
 
 namespace {
-// How many bytes are mapped before their rejected positions are redrawn.
-constexpr std::size_t chunk_size = 4096;
-
-// Appends offset + i for every bit i set in `mask` to positions[count...]
-// and returns the new count; may write one entry past it. A group of 64
-// bytes holds one rejected byte on average and rarely more than three, so
-// the first three positions are taken without a branch: a loop that ran
-// once per set bit would mispredict its exit in most groups.
-template <std::size_t N>
-std::size_t append_positions(std::uint64_t mask, std::size_t offset,
-                             std::array<std::uint16_t, N>& positions, std::size_t count) {
-  const auto next_position = [&] {
-    return static_cast<std::uint16_t>(offset + static_cast<std::size_t>(std::countr_zero(mask)));
-  };
-  for (int i = 0; i < 3; ++i) {
-    positions[count] = next_position();
-    count += mask != 0 ? 1 : 0;
-    mask &= mask - 1;
-  }
-  for (; mask != 0; mask &= mask - 1) {
-    positions[count++] = next_position();
-  }
-  return count;
-}
-
+// The last characters of a password are mapped into a scratch buffer, since
+// the mapping may write past what it returns; everything before goes
+// straight into the password.
+constexpr std::size_t tail_size = 256;
 }  // namespace
 
 PasswordGenerator::PasswordGenerator(ByteSource& source) : pool_(source) {}
@@ -48,37 +27,24 @@ void PasswordGenerator::write(std::uint64_t length, OutputBuffer& out) {
 }
 
 void PasswordGenerator::fill(std::span<char> password) {
-  // A chunk's rejected bytes, as masks and then as positions (plus the one
-  // that append_positions() may write past the last). Left uninitialised:
-  // only entries written before are read, and clearing 8.5 KiB would cost
-  // more than a short password.
-  std::array<std::uint16_t, chunk_size + 1> rejected;            // NOLINT(*-member-init)
-  std::array<std::uint64_t, chunk_size / bytes_per_mask> masks;  // NOLINT(*-member-init)
+  // Left uninitialised: only what the mapping wrote is read.
+  std::array<char, tail_size + mapping_overrun> scratch;  // NOLINT(*-member-init)
   while (!password.empty()) {
-    // Map a chunk straight from the pool, then redraw the few positions
-    // whose byte was rejected from bytes that follow it. Every position
-    // ends with the first accepted byte of its own, so each character stays
-    // exactly uniform, and the common case runs without branches.
-    const auto bytes = pool_.peek(std::min(password.size(), chunk_size));
-    map_bytes(bytes, password.data(), masks);
-    pool_.consume(bytes.size());
-    std::size_t rejected_count = 0;
-    for (std::size_t g = 0; g * bytes_per_mask < bytes.size(); ++g) {
-      rejected_count = append_positions(masks[g], g * bytes_per_mask, rejected, rejected_count);
-    }
-
-    for (std::size_t i = 0; i < rejected_count; ++i) {
-      password[rejected[i]] = char_for(next_accepted_byte());
-    }
-    password = password.subspan(bytes.size());
-  }
-}
-
-std::uint8_t PasswordGenerator::next_accepted_byte() {
-  for (;;) {
-    const std::uint8_t byte = pool_.take();
-    if (is_accepted(byte)) {
-      return byte;
+    // Every byte peeked is used up: its character is kept if it was
+    // accepted and skipped if not, so each character is made by the next
+    // accepted byte, and the loop goes on until the password is full.
+    if (password.size() > tail_size) {
+      const auto bytes = pool_.peek(password.size() - mapping_overrun);
+      const std::size_t made = map_accepted(bytes, password.data());
+      pool_.consume(bytes.size());
+      password = password.subspan(made);
+    } else {
+      const auto bytes = pool_.peek(password.size());
+      const std::size_t made = map_accepted(bytes, scratch.data());
+      pool_.consume(bytes.size());
+      std::copy_n(scratch.begin(), made, password.begin());
+      wipe(scratch.data(), made + mapping_overrun);
+      password = password.subspan(made);
     }
   }
 }

@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace passgen {
 namespace {
-
-TEST(Alphabet, EveryAcceptedByteSelectsItsResidueModulo63) {
-  for (unsigned byte = 0; byte < accepted_byte_limit; ++byte) {
-    EXPECT_EQ(char_for(static_cast<std::uint8_t>(byte)), pass[byte % 63]) << "byte " << byte;
-  }
-}
 
 TEST(Alphabet, OnlyTheTopFourByteValuesAreRejected) {
   for (unsigned byte = 0; byte < 256; ++byte) {
@@ -21,29 +16,58 @@ TEST(Alphabet, OnlyTheTopFourByteValuesAreRejected) {
   }
 }
 
-// map_bytes has a vector path for whole lanes of 16 and a scalar path for
-// the rest of each group of 64; every byte value must come out the same in
-// every position, and every rejected byte must be marked in its group's
-// word and no other, for every length.
-TEST(Alphabet, MapBytesAgreesWithCharForInEveryPositionAndLength) {
-  for (std::size_t count = 0; count <= 200; ++count) {
-    for (unsigned first = 0; first < 256; first += 7) {
-      std::vector<std::uint8_t> in(count);
-      std::array<std::uint64_t, 4> expected_rejected{};
-      for (std::size_t i = 0; i < count; ++i) {
-        in[i] = static_cast<std::uint8_t>(first + i * 5);
-        expected_rejected[i / 64] |= std::uint64_t{is_accepted(in[i]) ? 0U : 1U} << (i % 64);
-      }
-      std::vector<char> out(count);
-      std::array<std::uint64_t, 4> rejected{};
-      map_bytes(in, out.data(), rejected);
+// What every mapping path must produce: the accepted bytes' characters, in
+// order, written by the plainest code there is.
+std::string expected_mapping(const std::vector<std::uint8_t>& in) {
+  std::string chars;
+  for (const std::uint8_t byte : in) {
+    if (byte < 252) {
+      chars += pass[byte % 63];
+    }
+  }
+  return chars;
+}
 
-      ASSERT_EQ(rejected, expected_rejected) << "count " << count;
-      for (std::size_t i = 0; i < count; ++i) {
-        if (is_accepted(in[i])) {
-          ASSERT_EQ(out[i], char_for(in[i])) << "byte " << unsigned{in[i]} << " at " << i;
-        }
-      }
+std::string mapped(const MappingPath& path, const std::vector<std::uint8_t>& in) {
+  std::string out(in.size() + mapping_overrun, '\0');
+  const std::size_t count = path.map(in, out.data());
+  out.resize(count);
+  return out;
+}
+
+// The vector paths handle whole lanes and hand the rest on, so every byte
+// value is tried in every position of a lane, and every length around the
+// lane widths.
+TEST(MappingPaths, EveryPathMapsEveryByteValueInEveryPosition) {
+  std::vector<std::uint8_t> all(256 + 64);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    all[i] = static_cast<std::uint8_t>(i);
+  }
+  for (const MappingPath& path : mapping_paths()) {
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+      const std::vector<std::uint8_t> in(all.begin() + static_cast<std::ptrdiff_t>(shift),
+                                         all.begin() + static_cast<std::ptrdiff_t>(shift + 256));
+      ASSERT_EQ(mapped(path, in), expected_mapping(in)) << path.name << ", shifted by " << shift;
+    }
+  }
+}
+
+TEST(MappingPaths, EveryPathAgreesWithThePortableOneOnRandomBlocks) {
+  std::mt19937_64 engine(2023);
+  const auto& portable = mapping_paths().front();
+  ASSERT_EQ(portable.name, "portable");
+  for (int block = 0; block < 200; ++block) {
+    std::vector<std::uint8_t> in(engine() % 300);
+    for (std::uint8_t& byte : in) {
+      // Every other block is heavy with rejected bytes, to try masks with
+      // many bits set.
+      const auto value = static_cast<std::uint8_t>(engine());
+      byte = block % 2 == 0 || value < 128 ? value : static_cast<std::uint8_t>(252 + value % 4);
+    }
+    const std::string expected = mapped(portable, in);
+    ASSERT_EQ(expected, expected_mapping(in));
+    for (const MappingPath& path : mapping_paths()) {
+      ASSERT_EQ(mapped(path, in), expected) << path.name << ", block " << block;
     }
   }
 }

@@ -41,18 +41,21 @@ TEST(PasswordGenerator, EachQuarterOfTheAcceptedBytesSpellsTheAlphabet) {
   }
 }
 
-TEST(PasswordGenerator, RejectedBytesAreReplacedByTheNextAcceptedOnes) {
+TEST(PasswordGenerator, RejectedBytesAreSkippedForTheNextAcceptedOnes) {
   const struct {
     std::vector<std::uint8_t> bytes;
     std::uint64_t length;
     std::string expected;
   } cases[] = {
       {{252, 253, 254, 255, 7}, 1, "H"},
-      // The rejected middle byte is redrawn from the byte after the group.
-      {{0, 255, 2, 3}, 3, "ADC"},
-      // A redraw that is rejected in turn is redrawn again.
-      {{255, 1, 254, 2}, 2, "CB"},
+      {{0, 255, 2, 3}, 3, "ACD"},
+      {{255, 1, 254, 2}, 2, "BC"},
       {{251, 252}, 1, "!"},
+      // More rejected bytes than the password is long, in every lane.
+      {{252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252,
+        252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 62},
+       3,
+       "!!!"},
   };
   for (const auto& c : cases) {
     CyclicBytes source(c.bytes);

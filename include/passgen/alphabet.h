@@ -23,29 +23,26 @@ inline constexpr unsigned accepted_byte_limit = 4 * pass.size();
 
 constexpr bool is_accepted(std::uint8_t byte) { return byte < accepted_byte_limit; }
 
-// pass[byte % 63] for an accepted byte, as branch-free arithmetic that
-// compilers can vectorise; the result for a rejected byte is meaningless.
-constexpr char char_for(std::uint8_t byte) {
-  // Two wrapping subtractions with a minimum reduce [0, 252) to [0, 63):
-  // when the value is below the subtrahend the subtraction wraps above it.
-  unsigned r = byte;
-  r = r < ((r - 126) & 0xFFU) ? r : ((r - 126) & 0xFFU);
-  r = r < ((r - 63) & 0xFFU) ? r : ((r - 63) & 0xFFU);
-  // Shift the 0-based index into each ASCII run: A-Z, a-z, 0-9, then '!'.
-  unsigned c = r + 'A';
-  c += r >= 26 ? 'a' - 'A' - 26 : 0;
-  c -= r >= 52 ? 'a' + 26 - '0' : 0;
-  c -= r == 62 ? '9' + 1 - '!' : 0;
-  return static_cast<char>(c);
-}
+// map_accepted() may write this many characters past the ones it returns,
+// so that its vector paths can store whole lanes without a branch.
+inline constexpr std::size_t mapping_overrun = 16;
 
-// How many bytes one word of map_bytes' rejection masks covers.
-inline constexpr std::size_t bytes_per_mask = 64;
+// Writes pass[b % 63] for every accepted byte b of `in`, in order and packed
+// together, to `out`, and returns how many it wrote; rejected bytes are
+// skipped. That is rejection sampling: each character is made by the next
+// accepted byte. `out` must have room for in.size() + mapping_overrun
+// characters; the ones past the returned count are scratch.
+std::size_t map_accepted(std::span<const std::uint8_t> in, char* out);
 
-// Writes char_for(in[i]) to out[i] for every i < in.size(), and sets bit
-// i % 64 of rejected[i / 64] exactly where in[i] is not accepted: the caller
-// must overwrite those out[i] from fresh bytes. `out` must hold in.size()
-// characters and `rejected` one word per bytes_per_mask bytes, rounded up.
-void map_bytes(std::span<const std::uint8_t> in, char* out, std::span<std::uint64_t> rejected);
+// One implementation of map_accepted(), for tests and benchmarks: all of
+// them must give the same result.
+struct MappingPath {
+  std::string_view name;
+  std::size_t (*map)(std::span<const std::uint8_t> in, char* out);
+};
+
+// The paths this build has and this processor can run, the portable one
+// first and the one map_accepted() uses last.
+std::span<const MappingPath> mapping_paths();
 
 }  // namespace passgen
