@@ -2,24 +2,32 @@
 """Times passgen side by side with its peers and prints one table.
 
 Each workload runs passgen and its peer alternately, so that both see the
-same machine load, and compares medians. Peak memory comes from GNU time.
+same machine load, and compares them pair by pair: the ratio reported is the
+median of the ratios of back-to-back runs. Programs are started directly
+(posix_spawn, no shell) unless the workload is a pipeline. Peak memory comes
+from GNU time, which starts the program from a small process of its own:
+a child started from this Python process would inherit its peak.
 Exits with status 1 when a target is missed.
 """
 
 import argparse
+import os
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
 BILLION = 1_000_000_000
 REQUESTS = 1_000_000
+# /dev/urandom read in 64 KiB blocks, enough of them for 10^9 bytes.
+DD_BLOCKS = -(-BILLION // 65536)
 
 
 def ensure_tools():
-    """Installs the peers from Debian's archive when they are missing."""
+    """Installs the peer and GNU time from Debian's archive when missing."""
     missing = [package for package, path in (("pwgen", "pwgen"), ("time", "/usr/bin/time"))
                if not shutil.which(path)]
     if missing:
@@ -27,58 +35,113 @@ def ensure_tools():
         subprocess.run(["apt-get", "update", "-q"], check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["apt-get", "install", "-y", "-q", *missing], check=True,
                        stdout=subprocess.DEVNULL)
-    if not shutil.which("openssl"):
-        sys.exit("openssl(1) is needed as the peer for long passwords")
 
 
-def seconds(command):
-    start = time.perf_counter()
-    subprocess.run(command, shell=True, check=True, executable="/bin/bash")
-    return time.perf_counter() - start
+class Command:
+    """A program started directly, with standard input from a file (or
+    /dev/null) and standard output to /dev/null."""
+
+    def __init__(self, argv, stdin="/dev/null"):
+        self.argv = [shutil.which(argv[0]) or argv[0], *argv[1:]]
+        self.stdin = stdin
+
+    def seconds(self):
+        actions = [(os.POSIX_SPAWN_OPEN, 0, self.stdin, os.O_RDONLY, 0),
+                   (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0)]
+        start = time.perf_counter()
+        pid = os.posix_spawn(self.argv[0], self.argv, os.environ, file_actions=actions)
+        _, status = os.waitpid(pid, 0)
+        elapsed = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"{' '.join(self.argv)} failed")
+        return elapsed
+
+    def peak_kib(self):
+        with open(self.stdin, "rb") as stdin:
+            result = subprocess.run(["/usr/bin/time", "-f", "%M", *self.argv], stdin=stdin,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    text=True, check=True)
+        return int(result.stderr.strip().splitlines()[-1])
+
+
+def shell(command):
+    """A pipeline, run by bash; only its time is used."""
+    return Command(["bash", "-c", command])
 
 
 def race(ours, peer, runs):
     """Runs the two commands alternately; returns the median seconds of each
-    and the median of the ratios peer/ours, pair by pair: the two runs of a
-    pair follow each other, so they see the same load on the machine."""
-    pairs = [(seconds(ours), seconds(peer)) for _ in range(runs)]
+    and the median of the ratios ours/peer, pair by pair."""
+    pairs = [(ours.seconds(), peer.seconds()) for _ in range(runs)]
     return (statistics.median(o for o, _ in pairs), statistics.median(p for _, p in pairs),
-            statistics.median(p / o for o, p in pairs))
+            statistics.median(o / p for o, p in pairs))
 
 
-def peak_kib(command):
-    result = subprocess.run(["/usr/bin/time", "-f", "%M", "/bin/bash", "-c", command],
-                            check=True, stderr=subprocess.PIPE, text=True)
-    return int(result.stderr.strip().splitlines()[-1])
+def median_peak(command, runs=5):
+    return statistics.median(command.peak_kib() for _ in range(runs))
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.2f} ms"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("passgen", type=Path, help="the passgen binary")
-    parser.add_argument("--runs", type=int, default=5, help="runs of each command")
+    parser.add_argument("--start-runs", type=int, default=200,
+                        help="alternating pairs for the start-up rows")
+    parser.add_argument("--runs", type=int, default=5,
+                        help="alternating pairs for the long password")
+    parser.add_argument("--bulk-runs", type=int, default=3,
+                        help="alternating pairs for the million requests (pwgen takes ~30 s)")
     args = parser.parse_args()
     ensure_tools()
-    passgen = args.passgen.resolve()
+    passgen = str(args.passgen.resolve())
     rows = []
+    folder = Path(tempfile.mkdtemp(prefix="passgen-bench-"))
 
-    # The same number of characters each, so the time ratio is the rate ratio.
-    ours, peer, ratio = race(f"echo {BILLION} | {passgen} > /dev/null",
-                             f"openssl rand -base64 {BILLION * 3 // 4} > /dev/null", args.runs)
-    rows.append(("10^9 characters, one password", f"{BILLION / ours / 1e9:.2f} G chars/s",
-                 "openssl rand -base64", f"{BILLION / peer / 1e9:.2f} G chars/s",
-                 f"{ratio:.2f}x", ">= 1.2x (aim 2x)", ratio >= 1.2))
+    def answer_file(name, text):
+        path = folder / name
+        path.write_text(text)
+        return str(path)
 
-    ours, peer, ratio = race(f"yes 16 | head -n {REQUESTS} | {passgen} > /dev/null",
-                             f"pwgen -s 16 {REQUESTS} > /dev/null", args.runs)
-    rows.append(("10^6 requests of length 16", f"{ours:.3f} s", "pwgen -s", f"{peer:.3f} s",
-                 f"{ratio:.0f}x", ">= 50x", ratio >= 50))
+    sixteen = answer_file("16", "16\n")
+    billion = answer_file("billion", f"{BILLION}\n")
+    eight = answer_file("8", "8\n")
+    requests = answer_file("requests", "16\n" * REQUESTS)
+    pwgen_one = Command(["pwgen", "-s", "16", "1"])
 
-    long_kib = max(peak_kib(f"echo {BILLION} | {passgen} > /dev/null") for _ in range(2))
-    short_kib = min(peak_kib(f"echo 8 | {passgen} > /dev/null") for _ in range(2))
-    growth = long_kib - short_kib
-    rows.append(("peak memory, length 10^9", f"{long_kib} KiB", "passgen, length 8",
-                 f"{short_kib} KiB", f"+{growth} KiB", "<= +1024 KiB", growth <= 1024))
+    # Time to one password. Warm the page cache first, so that neither pays
+    # for a first load from disk.
+    for command in (Command([passgen], sixteen), pwgen_one):
+        command.seconds()
+    ours, peer, ratio = race(Command([passgen], sixteen), pwgen_one, args.start_runs)
+    rows.append(("time to one password of 16, stdin a file", ms(ours), "pwgen -s 16 1", ms(peer),
+                 f"{ratio:.2f}x the time", "<= 1.3x (aim 1.1x)", ratio <= 1.3))
 
+    # The same count of characters and raw bytes, so the time ratio is the
+    # rate ratio: characters per second against bytes per second.
+    ours, peer, ratio = race(
+        Command([passgen], billion),
+        Command(["dd", "if=/dev/urandom", "of=/dev/null", "bs=64K", f"count={DD_BLOCKS}",
+                 "status=none"]), args.runs)
+    rate = 1 / ratio
+    rows.append(("one password of 10^9 characters", f"{BILLION / ours / 1e6:.0f} M chars/s",
+                 "dd from /dev/urandom, 64K blocks", f"{DD_BLOCKS * 65536 / peer / 1e6:.0f} MB/s",
+                 f"{rate:.2f}x the rate", ">= 0.8x (aim 0.9x)", rate >= 0.8))
+
+    ours, peer, ratio = race(shell(f"cat {requests} | exec {passgen} >/dev/null"),
+                             Command(["pwgen", "-s", "16", str(REQUESTS)]), args.bulk_runs)
+    rows.append(("10^6 requests of length 16, piped in", f"{ours:.3f} s", "pwgen -s 16 1000000",
+                 f"{peer:.3f} s", f"{1 / ratio:.0f}x faster", ">= 100x faster", 1 / ratio >= 100))
+
+    peer_kib = median_peak(pwgen_one)
+    for label, answers in (("8", eight), ("10^9", billion)):
+        kib = median_peak(Command([passgen], answers), 3)
+        rows.append((f"peak RSS at length {label}", f"{kib} KiB", "pwgen -s 16 1",
+                     f"{peer_kib} KiB", f"{kib / peer_kib:.2f}x", "<= 1.5x", kib <= 1.5 * peer_kib))
+
+    shutil.rmtree(folder)
     header = ("workload", "passgen", "peer", "peer figure", "ratio", "target", "met")
     table = [header] + [row[:-1] + ("yes" if row[-1] else "NO",) for row in rows]
     widths = [max(len(str(row[i])) for row in table) for i in range(len(header))]
@@ -86,7 +149,8 @@ def main():
         print("| " + " | ".join(str(cell).ljust(w) for cell, w in zip(row, widths)) + " |")
         if i == 0:
             print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    print(f"\nmedians of {args.runs} alternating runs each; ratios are medians of the pairs")
+    print(f"\nmedians; ratios are medians of back-to-back pairs ({args.start_runs} pairs for "
+          f"start-up, {args.runs} for the long password, {args.bulk_runs} for the bulk rows)")
     return 0 if all(row[-1] for row in rows) else 1
 
 

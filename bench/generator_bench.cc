@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "passgen/alphabet.h"
@@ -31,21 +32,18 @@ class ReplayedBlock final : public passgen::ByteSource {
   std::vector<std::uint8_t> block_;
 };
 
-// Bytes to characters alone, rejected positions left unfilled.
-void MapBytes(benchmark::State& state) {
+// Bytes to characters alone, through one mapping path.
+void MapAccepted(benchmark::State& state, passgen::MappingPath path) {
   ReplayedBlock source;
   std::vector<std::uint8_t> bytes(64 * 1024);
   source.fill(bytes);
-  std::vector<char> out(bytes.size());
-  std::vector<std::uint64_t> rejected(bytes.size() / passgen::bytes_per_mask);
+  std::vector<char> out(bytes.size() + passgen::mapping_overrun);
   for (auto _ : state) {
-    passgen::map_bytes(bytes, out.data(), rejected);
-    benchmark::DoNotOptimize(rejected.data());
+    benchmark::DoNotOptimize(path.map(bytes, out.data()));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(MapBytes);
 
 // Whole passwords of the given length: pool, mapping, redraws and wiping.
 void FillPassword(benchmark::State& state) {
@@ -60,7 +58,7 @@ void FillPassword(benchmark::State& state) {
 }
 BENCHMARK(FillPassword)->Arg(16)->Arg(4096)->Arg(64 * 1024);
 
-// The ceiling: OpenSSL's DRBG in the block size the pool asks for.
+// The ceiling: the kernel's generator in the block size the pool asks for.
 void SystemRandomBlock(benchmark::State& state) {
   passgen::SystemRandom random;
   std::vector<std::uint8_t> block(passgen::RandomPool::block_size);
@@ -74,4 +72,13 @@ BENCHMARK(SystemRandomBlock);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const passgen::MappingPath& path : passgen::mapping_paths()) {
+    benchmark::RegisterBenchmark(("MapAccepted/" + std::string(path.name)).c_str(), MapAccepted,
+                                 path);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
