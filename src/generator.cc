@@ -57,4 +57,12 @@ void GPW(std::int32_t len, PasswordGenerator& generator, OutputBuffer& out) {
   out.end_line();
 }
 
+void write_password_lines(std::int32_t length, std::int32_t count, PasswordGenerator& generator,
+                          OutputBuffer& out) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    generator.write(static_cast<std::uint64_t>(std::max(length, 0)), out);
+    out.end_line();
+  }
+}
+
 }  // namespace passgen

@@ -1,27 +1,20 @@
-// passgen: answers each password length typed at its prompt with a random
-// password of that length.
+// passgen: random passwords, asked for at a prompt or on the command line.
 
-#include "passgen/dialogue.h"
-#include "passgen/failure.h"
-#include "passgen/generator.h"
-#include "passgen/input_buffer.h"
-#include "passgen/output_buffer.h"
+#include <span>
+
+#include "passgen/command_line.h"
+#include "passgen/program.h"
 #include "passgen/standard_streams.h"
 #include "passgen/system_random.h"
 
-int main() {
+int main(int argc, char* argv[]) {
   passgen::guard_standard_descriptors();
   passgen::StandardInput input;
   passgen::StandardOutput output;
+  passgen::StandardError errors;
   passgen::SystemRandom random;
-  try {
-    passgen::OutputBuffer out(output, passgen::standard_output_options());
-    passgen::InputBuffer in(input, out);
-    passgen::PasswordGenerator generator(random);
-    passgen::run_dialogue(in, out, generator);
-  } catch (const passgen::Failure& failure) {
-    passgen::report_failure(failure.what());
-    return 1;
-  }
-  return 0;
+  const passgen::Command command = passgen::parse_command_line(
+      std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  return passgen::run_program(command, {input, output, errors, passgen::standard_output_options()},
+                              random);
 }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,39 @@ std::string describe(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
 }
 
+bool must_wait(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Another process sharing the open file (a terminal, a pipe) may have made
+// it non-blocking; its flags are shared, so they are left alone, and the
+// program sleeps in poll() until the descriptor is ready instead. Returns
+// false if poll fails, with errno set.
+bool wait_until_ready(int descriptor, short events) {
+  pollfd entry{.fd = descriptor, .events = events, .revents = 0};
+  for (;;) {
+    if (::poll(&entry, 1, -1) >= 0) {
+      return true;
+    }
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+// Writes all of `bytes` to `descriptor`, waiting whenever it is not ready.
+void write_all(int descriptor, std::span<const char> bytes, const char* what) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+    if (count >= 0) {
+      bytes = bytes.subspan(static_cast<std::size_t>(count));
+      continue;
+    }
+    if (errno == EINTR || (must_wait(errno) && wait_until_ready(descriptor, POLLOUT))) {
+      continue;
+    }
+    throw Failure(describe(what, errno));
+  }
+}
+
 }  // namespace
 
 std::size_t StandardInput::read(std::span<char> buffer) {
@@ -24,23 +58,19 @@ std::size_t StandardInput::read(std::span<char> buffer) {
     if (count >= 0) {
       return static_cast<std::size_t>(count);
     }
-    if (errno != EINTR) {
-      throw Failure(describe("cannot read standard input", errno));
+    if (errno == EINTR || (must_wait(errno) && wait_until_ready(STDIN_FILENO, POLLIN))) {
+      continue;
     }
+    throw Failure(describe("cannot read standard input", errno));
   }
 }
 
 void StandardOutput::write(std::span<const char> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throw Failure(describe("cannot write standard output", errno));
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(count));
-  }
+  write_all(STDOUT_FILENO, bytes, "cannot write standard output");
+}
+
+void StandardError::write(std::span<const char> bytes) {
+  write_all(STDERR_FILENO, bytes, "cannot write standard error");
 }
 
 OutputBuffer::Options standard_output_options() {
@@ -61,14 +91,6 @@ void guard_standard_descriptors() {
       ::open("/dev/null", mode);
     }
   }
-}
-
-void report_failure(std::string_view message) {
-  std::string line = "passgen: ";
-  line.append(message);
-  line.push_back('\n');
-  // Nothing is left to tell if standard error fails as well.
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace passgen

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "passgen/failure.h"
@@ -58,16 +59,43 @@ std::size_t StandardInput::read(std::span<char> buffer) {
   return count;
 }
 
-void StandardOutput::write(std::span<const char> bytes) {
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+// Writes all of `bytes` to `handle`. A pipe in non-blocking mode can accept
+// nothing and still report success; then the program waits a moment and
+// tries again, and gives up if nothing goes through for ten seconds, rather
+// than spin for ever.
+void write_all(HANDLE handle, std::span<const char> bytes, const char* what) {
+  constexpr ULONGLONG idle_limit_ms = 10'000;
+  std::optional<ULONGLONG> idle_since;
   while (!bytes.empty()) {
     DWORD count = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
-    if (WriteFile(output, bytes.data(), wanted, &count, nullptr) == 0) {
-      throw Failure(describe("cannot write standard output", GetLastError()));
+    if (WriteFile(handle, bytes.data(), wanted, &count, nullptr) == 0) {
+      throw Failure(describe(what, GetLastError()));
     }
+    if (count == 0) {
+      const ULONGLONG now = GetTickCount64();
+      if (now - idle_since.value_or(now) >= idle_limit_ms) {
+        throw Failure(std::string(what) + ": no byte was accepted for ten seconds");
+      }
+      idle_since = idle_since.value_or(now);
+      Sleep(1);
+      continue;
+    }
+    idle_since.reset();
     bytes = bytes.subspan(count);
   }
+}
+
+}  // namespace
+
+void StandardOutput::write(std::span<const char> bytes) {
+  write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes, "cannot write standard output");
+}
+
+void StandardError::write(std::span<const char> bytes) {
+  write_all(GetStdHandle(STD_ERROR_HANDLE), bytes, "cannot write standard error");
 }
 
 OutputBuffer::Options standard_output_options() {
@@ -78,15 +106,5 @@ OutputBuffer::Options standard_output_options() {
 // Handles are not numbered, so a closed one cannot be taken over by a file
 // opened later, as a descriptor can on Unix: nothing to guard.
 void guard_standard_descriptors() {}
-
-void report_failure(std::string_view message) {
-  std::string line = "passgen: ";
-  line.append(message);
-  line.append("\r\n");
-  DWORD written = 0;
-  // Nothing is left to tell if standard error fails as well.
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written,
-            nullptr);
-}
 
 }  // namespace passgen

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace passgen::testing {
 
@@ -62,11 +63,13 @@ struct Pipe {
 // A started process, ended and reaped with the object if still running.
 class Child {
  public:
-  // Starts `program` with `in`, `out` and `err` as its standard input,
-  // output and error; -1 leaves that stream closed. On POSIX, SIGINT and
-  // SIGPIPE start with their default actions, whatever the test runner does
-  // with them, unless `ignore_sigpipe` asks for SIGPIPE to be ignored.
-  Child(const std::string& program, int in, int out, int err, bool ignore_sigpipe = false);
+  // Starts `command` (the program, found on the PATH unless it names a
+  // file, then its arguments) with `in`, `out` and `err` as its standard
+  // input, output and error; -1 leaves that stream closed. On POSIX, SIGINT
+  // and SIGPIPE start with their default actions, whatever the test runner
+  // does with them, unless `ignore_sigpipe` asks for SIGPIPE to be ignored.
+  Child(const std::vector<std::string>& command, int in, int out, int err,
+        bool ignore_sigpipe = false);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -78,6 +81,9 @@ class Child {
   // The most memory the process had resident, once it has ended.
   long peak_kib() const { return peak_kib_; }
 
+  // The processor time it used, user and system, once it has ended.
+  double cpu_seconds() const { return cpu_seconds_; }
+
 #ifndef _WIN32
   // Sends it SIGINT, as Ctrl-C at its terminal would.
   void interrupt() const;
@@ -87,6 +93,7 @@ class Child {
   std::intptr_t process_;  // a pid on POSIX, a process handle on Windows
   std::optional<int> status_;
   long peak_kib_ = 0;
+  double cpu_seconds_ = 0;
 };
 
 // The exit code in a status from wait_for(), or -1 if the process was
@@ -112,9 +119,24 @@ enum class Stdout {
   closed,
 };
 
-// Runs passgen on `input` to its end; fails the calling test if the run
+// Runs `command` on `input` to its end; fails the calling test if the run
 // takes longer than `limit`.
-Outcome run_passgen(const std::string& input, Stdin in = Stdin::text, Stdout out = Stdout::captured,
-                    std::chrono::seconds limit = std::chrono::seconds(60));
+Outcome run_command(const std::vector<std::string>& command, const std::string& input, Stdin in,
+                    Stdout out, std::chrono::seconds limit);
+
+// passgen's command: the binary, then `arguments`.
+inline std::vector<std::string> passgen_command(const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> command{PASSGEN_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+// Runs passgen with `arguments` on `input`, as run_command() does.
+inline Outcome run_passgen(const std::string& input, Stdin in = Stdin::text,
+                           Stdout out = Stdout::captured,
+                           std::chrono::seconds limit = std::chrono::seconds(60),
+                           const std::vector<std::string>& arguments = {}) {
+  return run_command(passgen_command(arguments), input, in, out, limit);
+}
 
 }  // namespace passgen::testing

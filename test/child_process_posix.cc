@@ -72,7 +72,8 @@ void close_descriptor(int descriptor) {
   }
 }
 
-Child::Child(const std::string& program, int in, int out, int err, bool ignore_sigpipe) {
+Child::Child(const std::vector<std::string>& command, int in, int out, int err,
+             bool ignore_sigpipe) {
   // An ignored signal stays ignored across exec, so SIGPIPE is ignored in
   // this process while the child starts.
   struct sigaction previous {};
@@ -105,17 +106,20 @@ Child::Child(const std::string& program, int in, int out, int err, bool ignore_s
       posix_spawn_file_actions_adddup2(&actions, sources[target], target);
     }
   }
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv;
+  for (const std::string& argument : command) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int error =
-      ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (ignore_sigpipe) {
     ::sigaction(SIGPIPE, &previous, nullptr);
   }
   if (error != 0) {
-    throw std::runtime_error("cannot start " + program);
+    throw std::runtime_error("cannot start " + command[0]);
   }
   process_ = pid;
 }
@@ -136,6 +140,9 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds timeout) {
     if (::wait4(static_cast<pid_t>(process_), &status, WNOHANG, &usage) == process_) {
       status_ = status;
       peak_kib_ = usage.ru_maxrss;
+      for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
+        cpu_seconds_ += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+      }
     } else if (std::chrono::steady_clock::now() >= deadline) {
       break;
     } else {
@@ -149,7 +156,8 @@ void Child::interrupt() const { ::kill(static_cast<pid_t>(process_), SIGINT); }
 
 int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-Outcome run_passgen(const std::string& input, Stdin in, Stdout out, std::chrono::seconds limit) {
+Outcome run_command(const std::vector<std::string>& command, const std::string& input, Stdin in,
+                    Stdout out, std::chrono::seconds limit) {
   const TempFile input_file(input);
   const TempFile output_file;
   const TempFile error_file;
@@ -169,7 +177,7 @@ Outcome run_passgen(const std::string& input, Stdin in, Stdout out, std::chrono:
     out_descriptor = full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   }
 
-  Child child(PASSGEN_BINARY, in_descriptor, out_descriptor, error_file.descriptor());
+  Child child(command, in_descriptor, out_descriptor, error_file.descriptor());
   const std::optional<int> status = child.wait_for(limit);
   for (const int descriptor : {directory, full}) {
     if (descriptor >= 0) {

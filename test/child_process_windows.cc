@@ -93,24 +93,29 @@ void close_descriptor(int descriptor) {
   }
 }
 
-Child::Child(const std::string& program, int in, int out, int err, bool /*ignore_sigpipe*/) {
+Child::Child(const std::vector<std::string>& command, int in, int out, int err,
+             bool /*ignore_sigpipe*/) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inheritable(in);
   startup.hStdOutput = inheritable(out);
   startup.hStdError = inheritable(err);
-  std::string command_line = "\"" + program + "\"";
+  // Each argument in double quotes: enough for the plain words tests use.
+  std::string command_line;
+  for (const std::string& argument : command) {
+    command_line += (command_line.empty() ? "\"" : " \"") + argument + "\"";
+  }
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, nullptr, &startup, &process);
+  const BOOL started = CreateProcessA(command[0].c_str(), command_line.data(), nullptr, nullptr,
+                                      TRUE, 0, nullptr, nullptr, &startup, &process);
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (handle != nullptr) {
       CloseHandle(handle);
     }
   }
   if (started == 0) {
-    throw std::runtime_error("cannot start " + program);
+    throw std::runtime_error("cannot start " + command[0]);
   }
   CloseHandle(process.hThread);
   process_ = reinterpret_cast<std::intptr_t>(process.hProcess);
@@ -134,20 +139,33 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds timeout) {
     if (GetProcessMemoryInfo(as_handle(process_), &memory, sizeof memory) != 0) {
       peak_kib_ = static_cast<long>(memory.PeakWorkingSetSize / 1024);
     }
+    FILETIME created{};
+    FILETIME ended{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (GetProcessTimes(as_handle(process_), &created, &ended, &kernel, &user) != 0) {
+      for (const FILETIME& time : {kernel, user}) {
+        // In units of 100 ns.
+        cpu_seconds_ += static_cast<double>(
+                            ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart) /
+                        1e7;
+      }
+    }
   }
   return status_;
 }
 
 int exit_code(int status) { return status; }
 
-Outcome run_passgen(const std::string& input, Stdin in, Stdout out, std::chrono::seconds limit) {
+Outcome run_command(const std::vector<std::string>& command, const std::string& input, Stdin in,
+                    Stdout out, std::chrono::seconds limit) {
   const TempFile input_file(input);
   const TempFile output_file;
   const TempFile error_file;
   if (in == Stdin::directory || out == Stdout::full) {
     throw std::logic_error("no such stream on Windows");
   }
-  Child child(PASSGEN_BINARY, in == Stdin::closed ? -1 : input_file.descriptor(),
+  Child child(command, in == Stdin::closed ? -1 : input_file.descriptor(),
               out == Stdout::closed ? -1 : output_file.descriptor(), error_file.descriptor());
   const std::optional<int> status = child.wait_for(limit);
   EXPECT_TRUE(status.has_value()) << "passgen did not end in time";

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -14,8 +16,11 @@
 #include <cstdint>
 #include <iostream>
 #include <optional>
+#include <regex>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "transcript.h"
@@ -43,38 +48,57 @@ std::string huge_requests() {
   return input;
 }
 
+// Two billion passwords of 16 characters: as long a job for the one-shot form.
+const std::vector<std::string> huge_one_shot = {"16", "2000000000"};
+
 TEST(PassgenFaults, BrokenStreamsEndItAtOnceWithStatusOneAndTheCause) {
   const struct {
     Stdin in;
     Stdout out;
     std::string message;  // Windows words its causes its own way: the start
+    std::vector<std::string> arguments;
   } cases[] = {
 #ifdef _WIN32
-      {Stdin::text, Stdout::closed, "passgen: cannot write standard output: "},
-      {Stdin::closed, Stdout::captured, "passgen: cannot read standard input: "},
+      {Stdin::text, Stdout::closed, "passgen: cannot write standard output: ", {}},
+      {Stdin::text, Stdout::closed, "passgen: cannot write standard output: ", huge_one_shot},
+      {Stdin::closed, Stdout::captured, "passgen: cannot read standard input: ", {}},
 #else
+      {Stdin::text,
+       Stdout::full,
+       "passgen: cannot write standard output: No space left on device\n",
+       {}},
       {Stdin::text, Stdout::full,
-       "passgen: cannot write standard output: No space left on device\n"},
-      {Stdin::text, Stdout::closed, "passgen: cannot write standard output: Bad file descriptor\n"},
-      {Stdin::directory, Stdout::captured, "passgen: cannot read standard input: Is a directory\n"},
-      {Stdin::closed, Stdout::captured,
-       "passgen: cannot read standard input: Bad file descriptor\n"},
+       "passgen: cannot write standard output: No space left on device\n", huge_one_shot},
+      {Stdin::text,
+       Stdout::closed,
+       "passgen: cannot write standard output: Bad file descriptor\n",
+       {}},
+      {Stdin::directory,
+       Stdout::captured,
+       "passgen: cannot read standard input: Is a directory\n",
+       {}},
+      {Stdin::closed,
+       Stdout::captured,
+       "passgen: cannot read standard input: Bad file descriptor\n",
+       {}},
 #endif
   };
   for (const auto& c : cases) {
-    const Outcome outcome = run_passgen(huge_requests(), c.in, c.out, 5s);
+    const Outcome outcome = run_passgen(huge_requests(), c.in, c.out, 5s, c.arguments);
     EXPECT_EQ(exit_code(outcome.status), 1) << c.message;
     EXPECT_TRUE(outcome.err.starts_with(c.message)) << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
   }
 }
 
-// passgen writing a password of two billion characters into a pipe, of
-// which the test has read the first 4 KB.
+// passgen writing a password of two billion characters (or, given
+// `arguments`, two billion passwords) into a pipe, of which the test has
+// read the first 4 KB.
 struct StreamingPassgen {
-  explicit StreamingPassgen(bool ignore_sigpipe = false) {
-    child.emplace(PASSGEN_BINARY, input.descriptor(), output.writer, errors.descriptor(),
-                  ignore_sigpipe);
+  explicit StreamingPassgen(bool ignore_sigpipe = false,
+                            const std::vector<std::string>& arguments = {}) {
+    child.emplace(testing::passgen_command(arguments), input.descriptor(), output.writer,
+                  errors.descriptor(), ignore_sigpipe);
     output.close_writer();
     std::array<char, 4096> chunk{};
     for (std::size_t received = 0; received < chunk.size();) {
@@ -108,11 +132,14 @@ TEST(PassgenFaults, AReaderThatGoesAwayEndsItBySigpipe) { GTEST_SKIP() << "POSIX
 TEST(PassgenFaults, AnInterruptEndsItWhileAPasswordStreams) { GTEST_SKIP() << "POSIX signals"; }
 #else
 TEST(PassgenFaults, AReaderThatGoesAwayEndsItBySigpipe) {
-  StreamingPassgen passgen;
-  passgen.output.close_reader();
-  const std::optional<int> status = passgen.child->wait_for(10s);
-  ASSERT_TRUE(status.has_value()) << "still running after its reader left";
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE);
+  // The dialogue, and `passgen 16 2000000000 | head -n 2`.
+  for (const auto& arguments : {std::vector<std::string>{}, huge_one_shot}) {
+    StreamingPassgen passgen(false, arguments);
+    passgen.output.close_reader();
+    const std::optional<int> status = passgen.child->wait_for(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after its reader left";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE);
+  }
 }
 
 TEST(PassgenFaults, AnInterruptEndsItWhileAPasswordStreams) {
@@ -121,6 +148,101 @@ TEST(PassgenFaults, AnInterruptEndsItWhileAPasswordStreams) {
   const std::optional<int> status = passgen.child->wait_for(10s);
   ASSERT_TRUE(status.has_value()) << "still running after SIGINT";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT);
+}
+#endif
+
+// A random source that fails on its second draw (see failing_source_main.cc):
+// what was finished before goes out, the password it cut does not.
+TEST(PassgenFaults, AFailingDrawKeepsTheFinishedLinesAndDropsTheCutPassword) {
+  const std::string prompt = testing::prompt_text;
+  const std::string label = testing::label_text;
+  const std::string end(testing::native_line_end);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string out_ends_with;
+  } cases[] = {
+      // One read: both requests share the first draw of 26 bytes, of which
+      // the second gets 16 before the next draw fails.
+      {{}, "10\n20\n", label + "AAAAAAAAAA" + end + prompt + label},
+      {{"10", "3"}, "", "AAAAAAAAAA" + end + "AAAAAAAAAA" + end},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> command{PASSGEN_FAILING_BINARY};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome =
+        testing::run_command(command, c.input, Stdin::text, Stdout::captured, 10s);
+    EXPECT_EQ(exit_code(outcome.status), 1);
+    EXPECT_EQ(outcome.err, "passgen: the random generator failed: test" + end);
+    EXPECT_TRUE(outcome.out.ends_with(c.out_ends_with)) << outcome.out;
+    if (!c.arguments.empty()) {
+      EXPECT_EQ(outcome.out, c.out_ends_with) << "nothing of the third password";
+    }
+  }
+}
+
+#ifdef _WIN32
+TEST(PassgenFaults, ASlowReaderOfANonBlockingPipeGetsEveryByte) { GTEST_SKIP() << "POSIX only"; }
+TEST(PassgenFaults, ANonBlockingStandardInputIsWaitedForWithoutSpinning) {
+  GTEST_SKIP() << "POSIX only";
+}
+#else
+// O_NONBLOCK on the open file, which the child shares, as another process
+// on the same terminal or pipe might have set it.
+void make_nonblocking(int descriptor) {
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+}
+
+TEST(PassgenFaults, ASlowReaderOfANonBlockingPipeGetsEveryByte) {
+  const std::string end(testing::native_line_end);
+  const std::size_t dialogue_size = testing::banner_text.size() + 2 * testing::prompt_text.size() +
+                                    testing::label_text.size() + 200000 + 2 * end.size();
+  const struct {
+    std::vector<std::string> arguments;
+    std::size_t size;
+  } cases[] = {{{}, dialogue_size}, {{"200000"}, 200000 + end.size()}};
+  for (const auto& c : cases) {
+    const TempFile input("200000\n");
+    const TempFile errors;
+    Pipe output;
+    make_nonblocking(output.writer);
+    Child child(testing::passgen_command(c.arguments), input.descriptor(), output.writer,
+                errors.descriptor());
+    output.close_writer();
+    // 4 KB a millisecond: the pipe fills up, and passgen must wait.
+    std::size_t received = 0;
+    std::array<char, 4096> chunk{};
+    for (long count = 1; count > 0; received += static_cast<std::size_t>(std::max(count, 0L))) {
+      std::this_thread::sleep_for(1ms);
+      count = output.read(chunk);
+    }
+    const std::optional<int> status = child.wait_for(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(exit_code(*status), 0) << errors.content();
+    EXPECT_EQ(received, c.size);
+  }
+}
+
+TEST(PassgenFaults, ANonBlockingStandardInputIsWaitedForWithoutSpinning) {
+  Pipe input;
+  make_nonblocking(input.reader);
+  const TempFile output;
+  const TempFile errors;
+  Child child(testing::passgen_command(), input.reader, output.descriptor(), errors.descriptor());
+  input.close_reader();
+  // Nothing comes for a second, then one answer.
+  std::this_thread::sleep_for(1s);
+  ASSERT_FALSE(child.wait_for(0ms).has_value()) << "it gave up on an empty non-blocking input";
+  const std::string answer = "12\n";
+  ASSERT_EQ(::write(input.writer, answer.data(), answer.size()), 3);
+  input.close_writer();
+  const std::optional<int> status = child.wait_for(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(exit_code(*status), 0) << errors.content();
+  EXPECT_TRUE(
+      std::regex_search(output.content(), std::regex(testing::label_text + "[A-Za-z0-9!]{12}\n")))
+      << output.content();
+  EXPECT_LT(child.cpu_seconds(), 0.25) << "it must sleep while it waits, not spin";
 }
 #endif
 

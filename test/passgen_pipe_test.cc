@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,66 @@ TEST(PassgenThroughPipes, RequestsInTheSameSecondGetDifferentPasswords) {
   EXPECT_NE(passwords[0], passwords[1]);
   EXPECT_NE(passwords[1], passwords[2]);
   EXPECT_NE(passwords[0], passwords[2]);
+}
+
+// The output with "\n" for this platform's line ends, so that patterns are
+// written once.
+std::string plain(const std::string& text) {
+  std::string result;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, testing::native_line_end.size(), testing::native_line_end) == 0) {
+      result += '\n';
+      at += testing::native_line_end.size();
+    } else {
+      result += text[at++];
+    }
+  }
+  return result;
+}
+
+TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
+  const std::string line = "[A-Za-z0-9!]";
+  const std::string try_help = "\nTry 'passgen --help' for more information\\.\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // regular expressions for the whole of each stream
+    std::string err;
+  } cases[] = {
+      {{"20"}, 0, line + "{20}\n", ""},
+      {{"16", "5"}, 0, "(" + line + "{16}\n){5}", ""},
+      {{"--", "3"}, 0, line + "{3}\n", ""},
+      {{"-h"}, 0, "Usage: passgen\n[^]*Exit status[^]*\n", ""},
+      {{"--help"}, 0, "Usage: passgen\n[^]*", ""},
+      {{"-V"}, 0, "passgen 1\\.0\\.0\n[^\n]*MIT[^\n]*\n", ""},
+      {{"--version"}, 0, "passgen 1\\.0\\.0\n[^]*", ""},
+      {{"0"}, 2, "", "passgen: invalid length '0'[^\n]*" + try_help},
+      {{"-3"}, 2, "", "passgen: invalid option '-3'" + try_help},
+      {{"abc"}, 2, "", "passgen: invalid length 'abc'[^\n]*" + try_help},
+      {{"12abc"}, 2, "", "passgen: invalid length '12abc'[^\n]*" + try_help},
+      {{""}, 2, "", "passgen: invalid length ''[^\n]*" + try_help},
+      {{"2147483648"}, 2, "", "passgen: invalid length '2147483648'[^\n]*" + try_help},
+      {{"16", "0"}, 2, "", "passgen: invalid count '0'[^\n]*" + try_help},
+      {{"1", "2", "3"}, 2, "", "passgen: extra operand '3'" + try_help},
+      {{"--bogus"}, 2, "", "passgen: invalid option '--bogus'" + try_help},
+  };
+  for (const auto& c : cases) {
+    // Standard input holds a dialogue's answer that the one-shot form must
+    // leave alone.
+    const Outcome outcome = run_passgen("8\n", testing::Stdin::text, testing::Stdout::captured,
+                                        std::chrono::seconds(60), c.arguments);
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(exit_code(outcome.status), c.status) << name;
+    EXPECT_TRUE(std::regex_match(plain(outcome.out), std::regex(c.out))) << name << outcome.out;
+    EXPECT_TRUE(std::regex_match(plain(outcome.err), std::regex(c.err))) << name << outcome.err;
+  }
+}
+
+TEST(PassgenCommandLine, TheOneShotFormNeedsNoStandardInput) {
+  const Outcome outcome = run_passgen("", testing::Stdin::closed, testing::Stdout::captured,
+                                      std::chrono::seconds(60), {"12", "2"});
+  EXPECT_EQ(exit_code(outcome.status), 0) << outcome.err;
+  EXPECT_TRUE(std::regex_match(plain(outcome.out), std::regex("([A-Za-z0-9!]{12}\n){2}")));
 }
 
 }  // namespace

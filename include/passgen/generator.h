@@ -37,4 +37,9 @@ inline constexpr std::string_view password_label = "Your Generated Password: ";
 // length of zero or less gives the label and the line end alone.
 void GPW(std::int32_t len, PasswordGenerator& generator, OutputBuffer& out);
 
+// Writes `count` lines of `length` characters each and nothing else, for
+// scripts.
+void write_password_lines(std::int32_t length, std::int32_t count, PasswordGenerator& generator,
+                          OutputBuffer& out);
+
 }  // namespace passgen

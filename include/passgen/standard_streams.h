@@ -22,6 +22,11 @@ class StandardOutput final : public ByteSink {
   void write(std::span<const char> bytes) override;
 };
 
+class StandardError final : public ByteSink {
+ public:
+  void write(std::span<const char> bytes) override;
+};
+
 // How standard output should be buffered: line by line on a terminal, where
 // a person reads along, and in large blocks elsewhere.
 OutputBuffer::Options standard_output_options();
@@ -30,8 +35,5 @@ OutputBuffer::Options standard_output_options();
 // opens a file. Otherwise a file opened later, by a library say, could get
 // the number of a closed one and be read as input or written as output.
 void guard_standard_descriptors();
-
-// Writes "passgen: <message>" as one line to standard error.
-void report_failure(std::string_view message);
 
 }  // namespace passgen

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "passgen/byte_source.h"
+#include "passgen/command_line.h"
+#include "passgen/input_buffer.h"
+#include "passgen/output_buffer.h"
+
+namespace passgen {
+
+// The streams the program talks through: the process's own, or fakes.
+struct Console {
+  ByteReader& input;
+  ByteSink& output;
+  ByteSink& errors;
+  OutputBuffer::Options output_options;
+};
+
+// Exit statuses.
+inline constexpr int status_done = 0;
+inline constexpr int status_failed = 1;  // a stream or the random source failed
+inline constexpr int status_usage = 2;   // the command line was wrong
+
+// Carries out `command` with random bytes from `random` and returns the exit
+// status. A failure is reported as one line on `errors`, after the lines
+// that were finished before it have gone out.
+int run_program(const Command& command, const Console& console, ByteSource& random);
+
+}  // namespace passgen
