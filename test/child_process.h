@@ -30,6 +30,7 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   int descriptor() const { return descriptor_; }
+  const std::string& path() const { return path_; }
   std::string content() const;
   void rewind() const;
 

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -151,6 +157,55 @@ TEST(PassgenCommandLine, TheOneShotFormNeedsNoStandardInput) {
   EXPECT_EQ(exit_code(outcome.status), 0) << outcome.err;
   EXPECT_TRUE(std::regex_match(plain(outcome.out), std::regex("([A-Za-z0-9!]{12}\n){2}")));
 }
+
+#ifdef _WIN32
+TEST(PassgenThroughPipes, EachAnswerAfterAPauseDrawsAfresh) { GTEST_SKIP() << "needs strace"; }
+#else
+// Counts passgen's calls of getrandom(2) with strace while its input comes
+// in two reads with a pause between them: a request after the pause must
+// not be answered from bytes drawn before it.
+TEST(PassgenThroughPipes, EachAnswerAfterAPauseDrawsAfresh) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  const testing::TempFile trace;
+  testing::Pipe input;
+  testing::Pipe output;
+  const testing::TempFile errors;
+  std::vector<std::string> command{"strace", "-qq", "-e", "trace=getrandom", "-o", trace.path()};
+  command.emplace_back(PASSGEN_BINARY);
+  testing::Child child(command, input.reader, output.writer, errors.descriptor());
+  input.close_reader();
+  output.close_writer();
+
+  const auto answer_and_wait = [&](const std::string& answer) {
+    ASSERT_EQ(::write(input.writer, answer.data(), answer.size()),
+              static_cast<ssize_t>(answer.size()));
+    // The answer is out when its line and the next prompt are.
+    std::string seen;
+    std::array<char, 4096> chunk{};
+    while (!seen.ends_with("\n" + prompt)) {
+      const long count = output.read(chunk);
+      ASSERT_GT(count, 0) << seen << errors.content();
+      seen.append(chunk.data(), static_cast<std::size_t>(count));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  answer_and_wait("16\n");
+  answer_and_wait("16\n");
+  input.close_writer();
+  ASSERT_TRUE(child.wait_for(std::chrono::seconds(30)).has_value());
+
+  // The C library's own start-up call asks for GRND_NONBLOCK; passgen's
+  // draws use flags 0.
+  std::istringstream lines(trace.content());
+  int draws = 0;
+  for (std::string line; std::getline(lines, line);) {
+    draws += line.starts_with("getrandom(") && line.find(", 0)") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(draws, 2) << trace.content();
+}
+#endif
 
 }  // namespace
 }  // namespace passgen
