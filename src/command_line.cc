@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -84,11 +85,11 @@ Command parse_command_line(std::span<const char* const> arguments) {
   args.push_back(nullptr);
   const int count = static_cast<int>(arguments.size());
 
-  static constexpr option long_options[] = {
+  static constexpr std::array<option, 3> long_options = {{
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
-  };
+  }};
   // getopt keeps its place in globals of the C library: 0 starts it afresh,
   // and it reports errors here rather than on standard error by itself.
   optind = 0;
@@ -96,7 +97,7 @@ Command parse_command_line(std::span<const char* const> arguments) {
   // Options take effect in order, as in other GNU tools: --help ends the
   // parse at once, a bad option before it is reported instead.
   for (int option = 0;
-       (option = getopt_long(count, args.data(), "hV", long_options, nullptr)) != -1;) {
+       (option = getopt_long(count, args.data(), "hV", long_options.data(), nullptr)) != -1;) {
     switch (option) {
       case 'h':
         return with_action(Command::Action::help);
