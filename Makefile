@@ -4,20 +4,25 @@ BUILD        ?= build
 BUILD_TYPE   ?= Release
 WERROR       ?= OFF
 FUZZ_SECONDS ?= 60
-GENERATOR    := $(if $(shell command -v ninja),-G Ninja,)
+NINJA        := $(if $(shell command -v ninja),-G Ninja,)
 
 # $(call configure,FOLDER,BUILD TYPE,MORE CMAKE OPTIONS)
-configure = cmake -S . -B $(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=$(2) -DPASSGEN_WERROR=$(WERROR) $(3) >/dev/null
+# A new folder gets Ninja when it is installed; an existing one keeps the
+# generator it was made with (CMake refuses to switch), whoever made it.
+configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(NINJA)) \
+  -DCMAKE_BUILD_TYPE=$(2) -DPASSGEN_WERROR=$(WERROR) $(3) >/dev/null
 
 PREFIX       ?= /usr/local
 
-.PHONY: all build run test install package check-package lint bench check-sanitize check-valgrind fuzz \
-        windows test-windows clean
+.PHONY: all configure build run test install package check-package lint lint-man bench \
+        check-sanitize check-valgrind fuzz windows test-windows clean
 
 all: build
 
-build:
+configure:
 	@$(call configure,$(BUILD),$(BUILD_TYPE))
+
+build: configure
 	@cmake --build $(BUILD)
 
 run: build
@@ -31,30 +36,30 @@ test: build
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package, passgen_<version>_<arch>.deb, in the build folder.
-package: build
-	@cd $(BUILD) && cpack -G DEB
-	@ls $(BUILD)/passgen_*.deb
+# A Debian package, passgen_<version>_<arch>.deb, in the build folder, built
+# by dpkg-buildpackage and debhelper from a copy of the tree.
+package:
+	@scripts/build-deb $(BUILD)
 
 # Formatting and static analysis; both must pass clean.
 SOURCES = $(shell find include src test bench fuzz -name '*.cc' -o -name '*.h')
 # The Windows units are checked by the Windows build's compiler instead.
 TIDY_SOURCES = $(filter-out src/bcrypt_random.cc src/windows_streams.cc,$(wildcard src/*.cc))
-lint: build
+lint: build lint-man
 	@clang-format --dry-run --Werror $(SOURCES)
 	@report=$$(clang-tidy --quiet -p $(BUILD) $(TIDY_SOURCES) 2>&1) || { echo "$$report"; exit 1; }
-	@report=$$(man --warnings -l doc/passgen.1 2>&1 >/dev/null); [ -z "$$report" ] || { echo "$$report"; exit 1; }
 	@echo "lint: clean"
 
-# Unpacks the package and checks that its passgen answers and its manual
-# page is there.
+# The manual page, under the C locale: only warnings about the page itself
+# count, not man's own about a locale the machine lacks.
+lint-man:
+	@report=$$(LC_ALL=C man --warnings -l doc/passgen.1 2>&1 >/dev/null); \
+	  [ -z "$$report" ] || { echo "$$report"; exit 1; }
+
+# lintian and hardening-check on the package, its Depends and contents, a
+# second build compared byte for byte, and a build with a tool missing.
 check-package: package
-	@root=$$(mktemp -d) && trap 'rm -rf "$$root"' EXIT && \
-	  dpkg-deb -x $(BUILD)/passgen_*.deb "$$root" && \
-	  test -f "$$root/usr/share/man/man1/passgen.1" && \
-	  printf '10\n' | "$$root/usr/bin/passgen" | \
-	  grep -Eq '^Enter your password length: Your Generated Password: [A-Za-z0-9!]{10}$$' && \
-	  echo "package: passgen and its manual page are in place"
+	@scripts/check-package $(BUILD)
 
 # The whole suite again, built with AddressSanitizer and UBSan.
 check-sanitize:
@@ -90,6 +95,10 @@ windows:
 # wine prefix of the build's own. (Quiet wine, and no offer to fetch its
 # .NET or browser add-ons.)
 test-windows: windows
+	@header=$$(x86_64-w64-mingw32-objdump -p build-windows/passgen.exe); \
+	  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do \
+	    echo "$$header" | grep -q "^[[:space:]]*$$flag$$" || { echo "passgen.exe lacks $$flag"; exit 1; }; \
+	  done; echo "passgen.exe: ASLR with high-entropy addresses and DEP"
 	@WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
 	  ctest --test-dir build-windows --output-on-failure
 
