@@ -91,6 +91,25 @@ windows:
 	@cmake --build build-windows
 	@echo "built build-windows/passgen.exe"
 
+# passgen cross-built for 64-bit ARM and for big-endian IBM Z (s390x) with
+# Debian's cross compilers into build-arm64/ and build-s390x/; their tests
+# run under qemu-user.
+CROSS_TARGETS := arm64 s390x
+triplet_arm64 := aarch64-linux-gnu
+triplet_s390x := s390x-linux-gnu
+.PHONY: $(CROSS_TARGETS) $(addprefix test-,$(CROSS_TARGETS))
+$(CROSS_TARGETS):
+	@$(call configure,build-$@,Release,-DCMAKE_TOOLCHAIN_FILE=cmake/$(triplet_$@).cmake)
+	@cmake --build build-$@
+	@echo "built build-$@/passgen"
+
+# CTest runs each test program whole here, so the reasons of the GoogleTest
+# cases that skipped themselves are read back from its log.
+$(addprefix test-,$(CROSS_TARGETS)): test-%: %
+	@ctest --test-dir build-$* --output-on-failure
+	@grep -h -A1 ': Skipped$$' build-$*/Testing/Temporary/LastTest.log | \
+	  grep -v -e ': Skipped$$' -e '^--$$' | sed 's/^/skipped under emulation: /' || true
+
 # The unit and pipe-level tests of the Windows build, run under wine, in a
 # wine prefix of the build's own. (Quiet wine, and no offer to fetch its
 # .NET or browser add-ons.)

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <bit>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace passgen {
@@ -22,6 +25,26 @@ std::size_t map_portable(std::span<const std::uint8_t> in, char* out) {
   }
   return count;
 }
+
+#if defined(__SSE2__) || (defined(__ARM_NEON) && defined(__aarch64__))
+// For each 8-bit mask of rejected bytes, the shuffle that moves the
+// accepted bytes of an 8-byte group to its front, in order.
+constexpr std::array<std::uint64_t, 256> make_pack_table() {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    std::uint64_t shuffle = 0;
+    unsigned to = 0;
+    for (unsigned from = 0; from < 8; ++from) {
+      if ((mask >> from & 1U) == 0) {
+        shuffle |= std::uint64_t{from} << (8 * to++);
+      }
+    }
+    table[mask] = shuffle;
+  }
+  return table;
+}
+constexpr std::array<std::uint64_t, 256> pack_table = make_pack_table();
+#endif
 
 #if defined(__SSE2__)
 constexpr std::size_t lane = 16;
@@ -77,24 +100,6 @@ std::size_t map_sse2(std::span<const std::uint8_t> in, char* out) {
   return count + map_portable(in.subspan(done), out + count);
 }
 
-// For each 8-bit mask of rejected bytes, the shuffle that moves the
-// accepted bytes of an 8-byte group to its front, in order.
-constexpr std::array<std::uint64_t, 256> make_pack_table() {
-  std::array<std::uint64_t, 256> table{};
-  for (unsigned mask = 0; mask < 256; ++mask) {
-    std::uint64_t shuffle = 0;
-    unsigned to = 0;
-    for (unsigned from = 0; from < 8; ++from) {
-      if ((mask >> from & 1U) == 0) {
-        shuffle |= std::uint64_t{from} << (8 * to++);
-      }
-    }
-    table[mask] = shuffle;
-  }
-  return table;
-}
-constexpr std::array<std::uint64_t, 256> pack_table = make_pack_table();
-
 // AVX2, where the processor has it: 32 bytes at a time, packed without a
 // branch. Each 8-byte group is moved to its front by one shuffle and stored
 // whole at the write position, which then moves on by the number of its
@@ -139,6 +144,38 @@ __attribute__((target("avx2,popcnt"))) std::size_t map_avx2(std::span<const std:
 }
 #endif
 
+#if defined(__ARM_NEON) && defined(__aarch64__)
+// NEON, which every 64-bit ARM processor has: the arithmetic of the SSE2
+// lanes on 16 bytes, then each 8-byte group packed by a table lookup (TBL)
+// and stored whole, as in the AVX2 path, without a branch.
+std::size_t map_neon(std::span<const std::uint8_t> in, char* out) {
+  constexpr std::size_t lane = 16;
+  // Bit i of the sum of the masked group is set where byte i was rejected.
+  const uint8x8_t bit = vcreate_u8(0x8040201008040201ULL);
+  std::size_t count = 0;
+  std::size_t done = 0;
+  for (; done + lane <= in.size(); done += lane) {
+    const uint8x16_t bytes = vld1q_u8(in.data() + done);
+    uint8x16_t r = vminq_u8(bytes, vsubq_u8(bytes, vdupq_n_u8(126)));
+    r = vminq_u8(r, vsubq_u8(r, vdupq_n_u8(63)));
+    uint8x16_t c = vaddq_u8(r, vdupq_n_u8('A'));
+    c = vaddq_u8(c, vandq_u8(vcgtq_u8(r, vdupq_n_u8(25)), vdupq_n_u8('a' - 'A' - 26)));
+    c = vsubq_u8(c, vandq_u8(vcgtq_u8(r, vdupq_n_u8(51)), vdupq_n_u8('a' + 26 - '0')));
+    c = vsubq_u8(c, vandq_u8(vceqq_u8(r, vdupq_n_u8(62)), vdupq_n_u8('9' + 1 - '!')));
+    const uint8x16_t rejected = vcgeq_u8(bytes, vdupq_n_u8(accepted_byte_limit));
+
+    for (const auto& [chars, mask] : {std::pair{vget_low_u8(c), vget_low_u8(rejected)},
+                                      std::pair{vget_high_u8(c), vget_high_u8(rejected)}}) {
+      const unsigned bits = vaddv_u8(vand_u8(mask, bit));
+      vst1_u8(reinterpret_cast<std::uint8_t*>(out + count),
+              vtbl1_u8(chars, vcreate_u8(pack_table[bits])));
+      count += 8 - static_cast<std::size_t>(std::popcount(bits));
+    }
+  }
+  return count + map_portable(in.subspan(done), out + count);
+}
+#endif
+
 std::vector<MappingPath> find_mapping_paths() {
   std::vector<MappingPath> paths{{"portable", map_portable}};
 #if defined(__SSE2__)
@@ -146,6 +183,8 @@ std::vector<MappingPath> find_mapping_paths() {
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
     paths.push_back({"avx2", map_avx2});
   }
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+  paths.push_back({"neon", map_neon});
 #endif
   return paths;
 }

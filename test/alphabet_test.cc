@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +71,11 @@ TEST(MappingPaths, EveryPathAgreesWithThePortableOneOnRandomBlocks) {
       ASSERT_EQ(mapped(path, in), expected) << path.name << ", block " << block;
     }
   }
+  std::cout << "paths compared on this machine:";
+  for (const MappingPath& path : mapping_paths()) {
+    std::cout << ' ' << path.name;
+  }
+  std::cout << '\n';
 }
 
 }  // namespace

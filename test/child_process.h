@@ -125,11 +125,21 @@ enum class Stdout {
 Outcome run_command(const std::vector<std::string>& command, const std::string& input, Stdin in,
                     Stdout out, std::chrono::seconds limit);
 
-// passgen's command: the binary, then `arguments`.
-inline std::vector<std::string> passgen_command(const std::vector<std::string>& arguments = {}) {
-  std::vector<std::string> command{PASSGEN_BINARY};
+// The command that runs `binary`, a program of this build, with
+// `arguments`: under emulation (qemu-user), through the emulator.
+inline std::vector<std::string> target_command(const std::string& binary,
+                                               const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> command{PASSGEN_EMULATOR};
+  command.push_back(binary);
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
+}
+
+inline bool emulated() { return target_command("").size() > 1; }
+
+// passgen's command: the binary, then `arguments`.
+inline std::vector<std::string> passgen_command(const std::vector<std::string>& arguments = {}) {
+  return target_command(PASSGEN_BINARY, arguments);
 }
 
 // Runs passgen with `arguments` on `input`, as run_command() does.

@@ -168,8 +168,7 @@ TEST(PassgenFaults, AFailingDrawKeepsTheFinishedLinesAndDropsTheCutPassword) {
       {{"10", "3"}, "", "AAAAAAAAAA" + end + "AAAAAAAAAA" + end},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> command{PASSGEN_FAILING_BINARY};
-    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    const auto command = testing::target_command(PASSGEN_FAILING_BINARY, c.arguments);
     const Outcome outcome =
         testing::run_command(command, c.input, Stdin::text, Stdout::captured, 10s);
     EXPECT_EQ(exit_code(outcome.status), 1);

@@ -168,12 +168,15 @@ TEST(PassgenThroughPipes, EachAnswerAfterAPauseDrawsAfresh) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed";
   }
+  if (testing::emulated()) {
+    GTEST_SKIP() << "under qemu-user, strace would count the emulator's calls, not passgen's";
+  }
   const testing::TempFile trace;
   testing::Pipe input;
   testing::Pipe output;
   const testing::TempFile errors;
   std::vector<std::string> command{"strace", "-qq", "-e", "trace=getrandom", "-o", trace.path()};
-  command.emplace_back(PASSGEN_BINARY);
+  command.emplace_back(PASSGEN_BINARY);  // not emulated: see above
   testing::Child child(command, input.reader, output.writer, errors.descriptor());
   input.close_reader();
   output.close_writer();

@@ -15,6 +15,9 @@ TEST(PassgenOnATerminal, ShowsThePromptWhileWaitingAndAnswersWhatIsTyped) {
 #include <chrono>
 #include <regex>
 #include <string>
+#include <vector>
+
+#include "child_process.h"
 
 namespace passgen {
 namespace {
@@ -22,9 +25,16 @@ namespace {
 class Terminal {
  public:
   Terminal() {
+    // Made before the fork: the child only calls exec.
+    const std::vector<std::string> command = testing::passgen_command();
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+      argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
     pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
-      ::execl(PASSGEN_BINARY, PASSGEN_BINARY, static_cast<char*>(nullptr));
+      ::execvp(argv[0], argv.data());
       ::_exit(127);
     }
   }

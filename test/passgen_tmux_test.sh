@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts passgen in tmux as a person would at a terminal, types at it with
 # send-keys and reads the screen with capture-pane.
-# Usage: passgen_tmux_test.sh PATH/TO/passgen
+# Usage: passgen_tmux_test.sh [EMULATOR...] PATH/TO/passgen
 set -euo pipefail
 
-binary=$(realpath "$1")
+# The command tmux runs: the binary, behind an emulator such as qemu-user
+# when there is one; tmux takes it as one shell command.
+printf -v command '%q ' "${@:1:$#-1}" "$(realpath "${!#}")"
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 
 server="passgen-test-$$"
@@ -13,7 +15,7 @@ trap 'tmux kill-server 2>/dev/null || true' EXIT
 unset TMUX
 
 # The pane outlives passgen, so how it ended can be read off it.
-tmux new-session -d -s passgen -x 100 -y 30 "$binary" \; \
+tmux new-session -d -s passgen -x 100 -y 30 "$command" \; \
   set-option -t passgen remain-on-exit on
 
 # Waits until the screen matches an extended regular expression.
