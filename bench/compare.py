@@ -111,13 +111,16 @@ def main():
     requests = answer_file("requests", "16\n" * REQUESTS)
     pwgen_one = Command(["pwgen", "-s", "16", "1"])
 
-    # Time to one password. Warm the page cache first, so that neither pays
-    # for a first load from disk.
-    for command in (Command([passgen], sixteen), pwgen_one):
-        command.seconds()
-    ours, peer, ratio = race(Command([passgen], sixteen), pwgen_one, args.start_runs)
-    rows.append(("time to one password of 16, stdin a file", ms(ours), "pwgen -s 16 1", ms(peer),
-                 f"{ratio:.2f}x the time", "<= 1.3x (aim 1.1x)", ratio <= 1.3))
+    # Time to one password, asked for on standard input and on the command
+    # line. Warm the page cache first, so that neither pays for a first load
+    # from disk.
+    for label, ours_one in (("stdin a file holding 16", Command([passgen], sixteen)),
+                            ("passgen 16", Command([passgen, "16"]))):
+        for command in (ours_one, pwgen_one):
+            command.seconds()
+        ours, peer, ratio = race(ours_one, pwgen_one, args.start_runs)
+        rows.append((f"time to one password: {label}", ms(ours), "pwgen -s 16 1", ms(peer),
+                     f"{ratio:.2f}x the time", "<= 1.3x (aim 1.1x)", ratio <= 1.3))
 
     # The same count of characters and raw bytes, so the time ratio is the
     # rate ratio: characters per second against bytes per second.
@@ -130,10 +133,14 @@ def main():
                  "dd from /dev/urandom, 64K blocks", f"{DD_BLOCKS * 65536 / peer / 1e6:.0f} MB/s",
                  f"{rate:.2f}x the rate", ">= 0.8x (aim 0.9x)", rate >= 0.8))
 
-    ours, peer, ratio = race(shell(f"cat {requests} | exec {passgen} >/dev/null"),
-                             Command(["pwgen", "-s", "16", str(REQUESTS)]), args.bulk_runs)
-    rows.append(("10^6 requests of length 16, piped in", f"{ours:.3f} s", "pwgen -s 16 1000000",
-                 f"{peer:.3f} s", f"{1 / ratio:.0f}x faster", ">= 100x faster", 1 / ratio >= 100))
+    pwgen_bulk = Command(["pwgen", "-s", "16", str(REQUESTS)])
+    for label, ours_bulk in (
+            ("10^6 requests of length 16, piped in",
+             shell(f"cat {requests} | exec {passgen} >/dev/null")),
+            ("passgen 16 1000000", Command([passgen, "16", str(REQUESTS)]))):
+        ours, peer, ratio = race(ours_bulk, pwgen_bulk, args.bulk_runs)
+        rows.append((label, f"{ours:.3f} s", "pwgen -s 16 1000000", f"{peer:.3f} s",
+                     f"{1 / ratio:.0f}x faster", ">= 100x faster", 1 / ratio >= 100))
 
     peer_kib = median_peak(pwgen_one)
     for label, answers in (("8", eight), ("10^9", billion)):
