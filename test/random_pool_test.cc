@@ -31,7 +31,6 @@ TEST(RandomPool, HandsOutEveryByteOnceInOrderAcrossBlocks) {
       ASSERT_EQ(byte, handed_out++ % 251);
     }
     pool.consume(bytes.size());
-    ASSERT_EQ(pool.take(), handed_out++ % 251);
   }
   // The first draw is sized to the first request, the rest are blocks,
   // and no more of them than needed.
@@ -85,7 +84,7 @@ TEST(RandomPool, DrawsNothingUntilAskedAndNothingFromAFailedFill) {
   EXPECT_THROW(pool.peek(1), Failure);
   // Still empty: asking again asks the source again instead of handing out
   // the bytes the failed call left behind.
-  EXPECT_THROW(pool.take(), Failure);
+  EXPECT_THROW(pool.peek(1), Failure);
 }
 
 }  // namespace

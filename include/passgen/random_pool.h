@@ -25,22 +25,11 @@ class RandomPool {
   RandomPool& operator=(const RandomPool&) = delete;
 
   // The next unused bytes, at least one and at most `max` (max > 0); they
-  // stay valid until consume() or take().
+  // stay valid until consume().
   std::span<const std::uint8_t> peek(std::size_t max);
 
   // Marks the first `count` bytes of the last peek() as used.
   void consume(std::size_t count);
-
-  // The next unused byte, used up at once. Inline: redraws call it once per
-  // rejected byte, about one byte in 64.
-  std::uint8_t take() {
-    if (next_ == end_) {
-      refill(1);
-    }
-    const std::uint8_t byte = block_[next_];
-    block_[next_++] = 0;
-    return byte;
-  }
 
   // Wipes the bytes not handed out yet and forgets them, so that none of
   // them can answer a later request: one that comes after a wait, when the
