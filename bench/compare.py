@@ -90,7 +90,7 @@ def main():
     parser.add_argument("passgen", type=Path, help="the passgen binary")
     parser.add_argument("--start-runs", type=int, default=200,
                         help="alternating pairs for the start-up rows")
-    parser.add_argument("--runs", type=int, default=5,
+    parser.add_argument("--runs", type=int, default=9,
                         help="alternating pairs for the long password")
     parser.add_argument("--bulk-runs", type=int, default=3,
                         help="alternating pairs for the million requests (pwgen takes ~30 s)")
