@@ -45,7 +45,7 @@ void MapAccepted(benchmark::State& state, passgen::MappingPath path) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
-// Whole passwords of the given length: pool, mapping, redraws and wiping.
+// Whole passwords of the given length: pool, mapping, skipped bytes and wiping.
 void FillPassword(benchmark::State& state) {
   ReplayedBlock source;
   passgen::PasswordGenerator generator(source);

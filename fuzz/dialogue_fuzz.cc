@@ -17,7 +17,7 @@ namespace {
 
 using passgen::testing::Answer;
 
-// Fixed bytes that include rejected values, so redraws are exercised too.
+// Fixed bytes that include rejected values, so skipping them is exercised too.
 std::vector<std::uint8_t> random_pattern() {
   std::vector<std::uint8_t> bytes(251);
   for (std::size_t i = 0; i < bytes.size(); ++i) {

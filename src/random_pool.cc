@@ -30,9 +30,9 @@ void RandomPool::discard_unused() {
 }
 
 void RandomPool::refill(std::size_t wanted) {
-  // About one byte in 64 is rejected and redrawn, so a draw sized to its
+  // About one byte in 64 is rejected and skipped, so a draw sized to its
   // request gets a sixteenth more and a few bytes besides: a second call
-  // for the redraws of a short password is then rare.
+  // for the last characters of a short password is then rare.
   const std::size_t size = emptied_ ? std::min(block_size, wanted + wanted / 16 + 16) : block_size;
   // Only a draw that filled completely is handed out: if the source fails,
   // the pool stays empty and no byte of the failed call is used.
