@@ -19,8 +19,8 @@ void write_lines(OutputBuffer& out, std::span<const std::string_view> lines) {
   }
 }
 
-// Standard error is written at once, line by line; if it fails too, there
-// is nobody left to tell.
+// Standard error gets the lines in one write, unbuffered; if it fails too,
+// there is nobody left to tell.
 void report(const Console& console, std::span<const std::string_view> lines) {
   std::string text;
   for (const std::string_view line : lines) {
