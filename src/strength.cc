@@ -1,0 +1,124 @@
+#include "passgen/strength.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <charconv>
+#include <string>
+
+#include "passgen/natural.h"
+
+namespace passgen {
+
+namespace {
+
+// Fractional bits of the fixed-point logarithm below. Its error is under
+// 8 units of the last place (see there), so even a length of 2^31 leaves
+// the product within 2^-90 of the truth.
+constexpr std::size_t fraction_bits = 128;
+constexpr std::uint64_t error_units = 8;
+
+// log2(odd) * 2^fraction_bits, rounded down to within error_units. The
+// bits of the fraction come from repeated squaring: squaring x doubles
+// log2 x, and whether the square reaches 2 is the next bit. Each squaring
+// is truncated to fraction_bits, which moves the logarithm by at most
+// 2^(2 - fraction_bits) and weighs less the later it comes, so the sum of
+// the errors and of the bits not computed stays below 2^(3 - fraction_bits).
+Natural fixed_point_log2(std::uint64_t odd) {
+  const std::size_t whole = std::bit_width(odd) - 1;
+  Natural x(odd);
+  x <<= fraction_bits - whole;  // odd / 2^whole, in [1, 2)
+  Natural two(2);
+  two <<= fraction_bits;
+  Natural log(whole);
+  log <<= fraction_bits;
+  for (std::size_t bit = fraction_bits; bit-- > 0;) {
+    x = x * x;
+    x >>= fraction_bits;
+    if (x >= two) {
+      Natural one(1);
+      one <<= bit;
+      log += one;
+      x >>= 1;
+    }
+  }
+  return log;
+}
+
+Natural power(std::uint64_t base, std::uint64_t exponent) {
+  Natural result(1);
+  Natural square(base);
+  for (; exponent != 0; exponent >>= 1) {
+    if ((exponent & 1U) != 0) {
+      result = result * square;
+    }
+    if (exponent > 1) {
+      square = square * square;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+bool power_reaches(std::uint64_t base, std::uint64_t length, std::uint64_t bits) {
+  if (base == 0) {
+    return length == 0 && bits == 0;
+  }
+  // base = 2^twos * odd: the twos count exactly.
+  const auto twos = static_cast<std::uint64_t>(std::countr_zero(base));
+  const std::uint64_t odd = base >> twos;
+  if (twos * length >= bits) {
+    return true;
+  }
+  const std::uint64_t rest = bits - twos * length;  // bits odd^length must reach
+  if (odd == 1) {
+    return rest == 0;
+  }
+  // odd^length >= 2^rest  <=>  length * log2(odd) >= rest, as odd^length is
+  // odd and so never a power of two above 1.
+  Natural product = fixed_point_log2(odd);
+  product *= length;
+  Natural target(rest);
+  target <<= fraction_bits;
+  Natural margin(error_units);
+  margin *= length;
+  Natural low = product;
+  if (low >= margin) {
+    low -= margin;
+    if (low >= target) {
+      return true;
+    }
+  }
+  Natural high = product;
+  high += margin;
+  if (high < target) {
+    return false;
+  }
+  // Closer than the error allows to tell: work the power out.
+  return power(odd, length).bit_length() > rest;
+}
+
+std::optional<std::uint64_t> shortest_power_reaching(std::uint64_t base, std::uint64_t bits) {
+  if (base < 2) {
+    return bits == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
+  }
+  // A first guess in floating point, then settled exactly.
+  auto length = static_cast<std::uint64_t>(
+      std::ceil(static_cast<double>(bits) / std::log2(static_cast<double>(base))));
+  while (length > 0 && power_reaches(base, length - 1, bits)) {
+    --length;
+  }
+  while (!power_reaches(base, length, bits)) {
+    ++length;
+  }
+  return length;
+}
+
+std::string format_bits(double bits) {
+  std::array<char, 64> text{};
+  const auto result = std::to_chars(text.begin(), text.end(), bits, std::chars_format::fixed, 1);
+  return std::string(text.begin(), result.ptr) + " bits";
+}
+
+}  // namespace passgen

@@ -1,0 +1,71 @@
+#include "passgen/strength.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "passgen/natural.h"
+
+namespace passgen {
+namespace {
+
+// base^length by repeated multiplication, the plainest way.
+Natural power(std::uint64_t base, std::uint64_t length) {
+  Natural result(1);
+  for (std::uint64_t i = 0; i < length; ++i) {
+    result *= base;
+  }
+  return result;
+}
+
+TEST(Strength, PowerReachesAgreesWithTheExactPower) {
+  for (const std::uint64_t base : {2, 3, 10, 26, 62, 63, 64, 94, 95, 7776}) {
+    for (std::uint64_t length = 0; length <= 300; length += 7) {
+      const std::size_t bits = power(base, length).bit_length();
+      // The power has `bits` bits: it reaches 2^(bits - 1) and not 2^bits.
+      EXPECT_TRUE(power_reaches(base, length, bits == 0 ? 0 : bits - 1)) << base << "^" << length;
+      EXPECT_FALSE(power_reaches(base, length, bits)) << base << "^" << length;
+    }
+  }
+}
+
+TEST(Strength, TheShortestLengthReachingABitCount) {
+  const struct {
+    std::uint64_t base;
+    std::uint64_t bits;
+    std::uint64_t length;
+  } cases[] = {
+      {63, 128, 22},                 // 63^21 is 2^125.5, 63^22 2^131.5
+      {63, 1, 1},    {2, 128, 128},  // exactly 2^128
+      {64, 128, 22},                 // 64^21 = 2^126
+      {7776, 80, 7},                 // 6 words are 77.5 bits, 7 are 90.5
+      {7776, 77, 6},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shortest_power_reaching(c.base, c.bits), c.length) << c.base << ", " << c.bits;
+  }
+  EXPECT_EQ(shortest_power_reaching(1, 5), std::nullopt);
+}
+
+TEST(Strength, StaysExactAtTheLargestBitCounts) {
+  // Where a double's rounding would be too coarse, the answer must still
+  // be the first length that reaches: the one before must not.
+  for (const std::uint64_t base : {3, 63, 94, 95, 7776}) {
+    for (const std::uint64_t bits : {2147483647ULL, 2147000000ULL, 1999999999ULL, 123456789ULL}) {
+      const std::uint64_t length = shortest_power_reaching(base, bits).value();
+      EXPECT_TRUE(power_reaches(base, length, bits));
+      EXPECT_FALSE(power_reaches(base, length - 1, bits));
+      EXPECT_NEAR(static_cast<double>(length), static_cast<double>(bits) / std::log2(base), 1.0);
+    }
+  }
+}
+
+TEST(Strength, IsStatedToATenth) {
+  EXPECT_EQ(format_bits(16 * std::log2(63.0)), "95.6 bits");
+  EXPECT_EQ(format_bits(6 * std::log2(7776.0)), "77.5 bits");
+  EXPECT_EQ(format_bits(0), "0.0 bits");
+}
+
+}  // namespace
+}  // namespace passgen
