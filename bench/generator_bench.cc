@@ -48,7 +48,8 @@ void MapAccepted(benchmark::State& state, passgen::MappingPath path) {
 // Whole passwords of the given length: pool, mapping, skipped bytes and wiping.
 void FillPassword(benchmark::State& state) {
   ReplayedBlock source;
-  passgen::PasswordGenerator generator(source);
+  passgen::RandomPool pool(source);
+  passgen::PasswordGenerator generator(pool);
   std::vector<char> password(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     generator.fill(password);

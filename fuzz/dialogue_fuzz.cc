@@ -11,6 +11,7 @@
 
 #include "fakes.h"
 #include "passgen/dialogue.h"
+#include "passgen/password_maker.h"
 #include "transcript.h"
 
 namespace {
@@ -61,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   passgen::OutputBuffer out(sink, {.flush_each_line = size % 2 == 1});
   passgen::InputBuffer in(reader, out);
   passgen::testing::CyclicBytes random(random_pattern());
-  passgen::PasswordGenerator generator(random);
-  passgen::run_dialogue(in, out, generator);
+  passgen::RandomPool pool(random);
+  passgen::StreamedPasswords maker(pool, {});
+  passgen::run_dialogue(in, out, maker);
 
   if (!reader.drained()) {
     fail("the dialogue ended before its input");

@@ -196,6 +196,24 @@ std::span<const MappingPath> mapping_paths() {
   return paths;
 }
 
+CharacterTable::CharacterTable(std::string_view alphabet)
+    : limit_(256 - 256 % static_cast<unsigned>(alphabet.size())) {
+  for (unsigned byte = 0; byte < chars_.size(); ++byte) {
+    chars_[byte] = alphabet[byte % alphabet.size()];
+  }
+}
+
+std::size_t CharacterTable::map(std::span<const std::uint8_t> in, char* out) const {
+  // As in map_portable(): every byte is stored, and only an accepted one
+  // moves the write position on.
+  std::size_t count = 0;
+  for (const std::uint8_t byte : in) {
+    out[count] = chars_[byte];
+    count += byte < limit_ ? 1 : 0;
+  }
+  return count;
+}
+
 std::size_t map_accepted(std::span<const std::uint8_t> in, char* out) {
   // Chosen once: the processor does not change while the program runs.
   static const auto map = mapping_paths().back().map;

@@ -6,38 +6,59 @@
 #include <array>
 #include <charconv>
 #include <limits>
-#include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
+
+#include "passgen/password_rules.h"
 
 namespace passgen {
 
 namespace {
 
 constexpr std::string_view help[] = {
-    "Usage: passgen",
-    "       passgen LENGTH [COUNT]",
-    "Print random passwords made of the 63 characters A-Z, a-z, 0-9 and !.",
+    "Usage: passgen [OPTION]...",
+    "       passgen [OPTION]... LENGTH [COUNT]",
+    "       passgen [OPTION]... --bits=N [COUNT]",
+    "Print random passwords, by default of the 63 characters A-Z, a-z, 0-9 and !.",
     "",
-    "With no arguments, passgen asks for a password length again and again and",
+    "With no operand, passgen asks for a password length again and again and",
     "answers each with a password of that length, until its input ends.",
     "With LENGTH, it writes COUNT passwords (one if COUNT is left out) of LENGTH",
-    "characters, each alone on its line, and reads no input. LENGTH and COUNT",
-    "are whole numbers from 1 to 2147483647.",
+    "characters, each alone on its line, and reads no input. LENGTH, COUNT and N",
+    "are whole numbers from 1 to 2147483647. Options may also follow the operands.",
+    "",
+    "Characters:",
+    "  -y, --symbols[=SET]  add the 32 ASCII symbols, or those of SET, and require",
+    "                       a capital, a small letter, a digit and a symbol",
+    "  -B, --no-ambiguous   leave out look-alikes: 0 O 1 l I | ' `",
+    "  -x, --exclude=CHARS  leave out these characters",
+    "  -r, --rules=RULES    follow a site's password rules, such as",
+    "                       'minlength: 8; required: upper; required: digit'",
+    "Passphrases:",
+    "  -w, --words          LENGTH counts words of the EFF large word list",
+    "      --separator=SEP  put SEP between the words (default -)",
+    "Strength:",
+    "  -v, --verbose        state the strength on standard error: log2 of the",
+    "                       number of passwords the settings allow",
+    "  -b, --bits=N         use the shortest length that reaches N bits",
+    "",
+    "  -h, --help           show this help and exit",
+    "  -V, --version        show the version and exit",
+    "",
+    "A password that must hold certain characters (-y, required) or must not",
+    "repeat one (max-consecutive) is built whole, so it has at most 1024.",
     "",
     "Every character comes from the operating system's secure random generator,",
-    "each of the 63 equally likely: log2(63), about 5.98 bits a character.",
-    "  12 characters   about  72 bits",
-    "  16 characters   about  95 bits",
-    "  20 characters   about 119 bits",
-    "  24 characters   about 143 bits",
-    "",
-    "Options:",
-    "  -h, --help      show this help and exit",
-    "  -V, --version   show the version and exit",
+    "and every password the settings allow is equally likely. With no option",
+    "a character carries log2(63), about 5.98 bits:",
+    "  12 characters    71.7 bits",
+    "  16 characters    95.6 bits",
+    "  20 characters   119.5 bits",
+    "  24 characters   143.5 bits",
     "",
     "Exit status: 0 on success, 1 if standard input or output or the random",
-    "generator failed, 2 if the command line was wrong.",
+    "generator failed, 2 if the command line or the settings were wrong.",
 };
 
 constexpr std::string_view version[] = {
@@ -45,9 +66,28 @@ constexpr std::string_view version[] = {
     "Free software under the MIT License; it comes with no warranty.",
 };
 
+// Keys of the long options that have no short form.
+constexpr int separator_key = 256;
+
+constexpr std::array<option, 11> long_options = {{
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"rules", required_argument, nullptr, 'r'},
+    {"symbols", optional_argument, nullptr, 'y'},
+    {"no-ambiguous", no_argument, nullptr, 'B'},
+    {"exclude", required_argument, nullptr, 'x'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"bits", required_argument, nullptr, 'b'},
+    {"words", no_argument, nullptr, 'w'},
+    {"separator", required_argument, nullptr, separator_key},
+    {nullptr, 0, nullptr, 0},
+}};
+// The leading ':' has getopt tell a missing argument from an unknown option.
+constexpr const char* short_options = ":hVr:yBx:vb:w";
+
 // A whole decimal number from 1 to 2147483647, digits only: no sign, no
 // blanks, nothing after the digits.
-std::optional<std::int32_t> parse_operand(std::string_view text) {
+std::optional<std::int32_t> parse_number(std::string_view text) {
   if (text.empty() ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
@@ -59,6 +99,11 @@ std::optional<std::int32_t> parse_operand(std::string_view text) {
     return std::nullopt;
   }
   return static_cast<std::int32_t>(value);
+}
+
+std::string invalid_number(std::string_view what, std::string_view text) {
+  return "invalid " + std::string(what) + " '" + std::string(text) +
+         "': a whole number from 1 to 2147483647 is expected";
 }
 
 Command with_action(Command::Action action) {
@@ -73,6 +118,60 @@ Command usage_error(std::string problem) {
   return command;
 }
 
+std::string long_name(int key) {
+  const auto* const entry = std::ranges::find(long_options, key, &option::val);
+  return std::string("--") + entry->name;
+}
+
+// Why getopt refused `element`, the argument it stopped at: `result` is
+// what it returned, `which` the option it names (optopt).
+std::string refusal(int result, std::string_view element, int which) {
+  const bool is_long = element.starts_with("--");
+  if (result == ':') {
+    const std::string name = is_long ? long_name(which) : std::string("-") + static_cast<char>(which);
+    return "option '" + name + "' requires an argument";
+  }
+  if (is_long) {
+    // getopt does not say whether a long option was unknown or ambiguous.
+    const std::string_view name = element.substr(2, element.find('=') - 2);
+    std::vector<std::string> matches;
+    for (const option& entry : long_options) {
+      if (entry.name != nullptr && std::string_view(entry.name).starts_with(name)) {
+        matches.push_back(std::string("'--") + entry.name + "'");
+      }
+    }
+    if (matches.size() > 1 && std::ranges::none_of(long_options, [&](const option& entry) {
+          return entry.name != nullptr && entry.name == name;
+        })) {
+      std::string list = matches.front();
+      for (std::size_t i = 1; i < matches.size(); ++i) {
+        list += (i + 1 == matches.size() ? " or " : ", ") + matches[i];
+      }
+      return "option '--" + std::string(name) + "' is ambiguous: " + list;
+    }
+    return "invalid option '" + std::string(element) + "'";
+  }
+  return "invalid option '-" + std::string(1, static_cast<char>(which)) + "'";
+}
+
+// --symbols=SET: printable ASCII punctuation, at least one character.
+std::optional<CharSet> parse_symbols(std::string_view text) {
+  const CharSet set = CharSet::of(text);
+  if (text.empty() || !set.subset_of(classes::punctuation) ||
+      !std::all_of(text.begin(), text.end(), CharSet::printable)) {
+    return std::nullopt;
+  }
+  return set;
+}
+
+// --separator=SEP: printable ASCII without letters, so that a passphrase
+// splits back into its words one way only.
+bool valid_separator(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return CharSet::printable(c) && !classes::upper.contains(c) && !classes::lower.contains(c);
+  });
+}
+
 }  // namespace
 
 Command parse_command_line(std::span<const char* const> arguments) {
@@ -85,58 +184,127 @@ Command parse_command_line(std::span<const char* const> arguments) {
   args.push_back(nullptr);
   const int count = static_cast<int>(arguments.size());
 
-  static constexpr std::array<option, 3> long_options = {{
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  }};
+  Command command;
+  CharacterOptions characters;
+  bool character_option = false;
+  bool separator_given = false;
   // getopt keeps its place in globals of the C library: 0 starts it afresh,
   // and it reports errors here rather than on standard error by itself.
   optind = 0;
   opterr = 0;
   // Options take effect in order, as in other GNU tools: --help ends the
   // parse at once, a bad option before it is reported instead.
-  for (int option = 0;
-       (option = getopt_long(count, args.data(), "hV", long_options.data(), nullptr)) != -1;) {
-    switch (option) {
+  for (int key = 0; (key = getopt_long(count, args.data(), short_options, long_options.data(),
+                                       nullptr)) != -1;) {
+    const std::string_view argument = optarg != nullptr ? optarg : "";
+    switch (key) {
       case 'h':
         return with_action(Command::Action::help);
       case 'V':
         return with_action(Command::Action::version);
-      default: {
-        // A long option is named by its whole argument; a short one may sit
-        // in a cluster such as -hx, so it is named by its letter.
-        const std::string_view element = optind > 0 ? args[optind - 1] : "";
-        const std::string name = element.starts_with("--")
-                                     ? std::string(element)
-                                     : std::string("-") + static_cast<char>(optopt);
-        return usage_error("invalid option '" + name + "'");
+      case 'r': {
+        auto rules = parse_rules(argument, characters.rules.value_or(PasswordRules{}));
+        if (const auto* error = std::get_if<RulesError>(&rules)) {
+          return usage_error("rules, column " + std::to_string(error->column) + ": " +
+                             error->message);
+        }
+        characters.rules = std::get<PasswordRules>(std::move(rules));
+        character_option = true;
+        break;
       }
+      case 'y': {
+        const std::optional<CharSet> symbols =
+            optarg != nullptr ? parse_symbols(argument) : classes::punctuation;
+        if (!symbols) {
+          return usage_error("invalid symbols '" + std::string(argument) +
+                             "': printable ASCII punctuation is expected");
+        }
+        characters.symbols = symbols;
+        character_option = true;
+        break;
+      }
+      case 'B':
+        characters.excluded = characters.excluded | look_alikes;
+        character_option = true;
+        break;
+      case 'x':
+        characters.excluded = characters.excluded | CharSet::of(argument);
+        character_option = true;
+        break;
+      case 'v':
+        command.verbose = true;
+        break;
+      case 'b': {
+        const std::optional<std::int32_t> bits = parse_number(argument);
+        if (!bits) {
+          return usage_error(invalid_number("number of bits", argument));
+        }
+        command.bits = static_cast<std::uint32_t>(*bits);
+        break;
+      }
+      case 'w':
+        command.words = true;
+        break;
+      case separator_key:
+        if (!valid_separator(argument)) {
+          return usage_error("invalid separator '" + std::string(argument) +
+                             "': printable ASCII without letters is expected");
+        }
+        command.separator = argument;
+        separator_given = true;
+        break;
+      default:
+        return usage_error(refusal(key, optind > 0 ? args[optind - 1] : "", optopt));
     }
   }
 
-  const std::span<char* const> operands(args.data() + optind, args.data() + count);
-  if (operands.empty()) {
-    return {};
+  if (command.words && character_option) {
+    return usage_error(
+        "-w makes passphrases of words; it takes no character option "
+        "(-y, --symbols, -B, -x, --rules)");
   }
-  if (operands.size() > 2) {
-    return usage_error("extra operand '" + std::string(operands[2]) + "'");
+  if (separator_given && !command.words) {
+    return usage_error("--separator is for passphrases: give -w as well");
   }
-  constexpr std::string_view range = "': a whole number from 1 to 2147483647 is expected";
-  const std::optional<std::int32_t> length = parse_operand(operands[0]);
-  if (!length) {
-    return usage_error("invalid length '" + std::string(operands[0]) + std::string(range));
-  }
-  std::optional<std::int32_t> copies = 1;
-  if (operands.size() == 2) {
-    copies = parse_operand(operands[1]);
-    if (!copies) {
-      return usage_error("invalid count '" + std::string(operands[1]) + std::string(range));
+  const std::string length_name = command.words ? "word count" : "length";
+
+  std::span<char* const> operands(args.data() + optind, args.data() + count);
+  if (command.bits) {
+    // The length follows from the bits; an operand is the count.
+    if (operands.size() > 1) {
+      return usage_error("extra operand '" + std::string(operands[1]) +
+                         "': with --bits, only COUNT may follow");
     }
+  } else if (!operands.empty()) {
+    const std::optional<std::int32_t> length = parse_number(operands[0]);
+    if (!length) {
+      return usage_error(invalid_number(length_name, operands[0]));
+    }
+    command.length = *length;
+    operands = operands.subspan(1);
   }
-  Command command = with_action(Command::Action::passwords);
-  command.length = *length;
-  command.count = *copies;
+  if (operands.size() > 1) {
+    return usage_error("extra operand '" + std::string(operands[1]) + "'");
+  }
+  if (!command.words) {
+    auto policy = make_policy(characters);
+    if (const auto* problem = std::get_if<std::string>(&policy)) {
+      return usage_error(*problem);
+    }
+    command.policy = std::get<PasswordPolicy>(std::move(policy));
+  }
+  if (command.length == 0 && !command.bits) {
+    return command;  // the dialogue
+  }
+  command.action = Command::Action::passwords;
+  command.count = 1;
+  if (!operands.empty()) {
+    const std::optional<std::int32_t> copies = parse_number(operands[0]);
+    if (!copies) {
+      return usage_error(invalid_number("count", operands[0]));
+    }
+    command.count = *copies;
+  }
   return command;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "passgen/length_reader.h"
+#include "passgen/password_lines.h"
 
 namespace passgen {
 
@@ -18,8 +19,14 @@ void write_banner(OutputBuffer& out) {
   out.end_line();
 }
 
-// Prompts until a positive length comes; nothing at the end of input.
-std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out) {
+void write_line(OutputBuffer& out, std::string_view line) {
+  out.write(line);
+  out.end_line();
+}
+
+// Prompts until a length the maker can serve comes; nothing at the end of
+// input.
+std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out, LengthRange lengths) {
   for (;;) {
     out.write(prompt);
     const LengthAnswer answer = read_length(in);
@@ -27,8 +34,12 @@ std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out) {
       case LengthAnswer::Kind::end_of_input:
         return std::nullopt;
       case LengthAnswer::Kind::number:
-        if (answer.value > 0) {
+        if (lengths.contains(answer.value)) {
           return answer.value;
+        }
+        if (answer.value > 0) {
+          write_line(out, length_outside(lengths));
+          continue;
         }
         break;
       case LengthAnswer::Kind::not_a_number:
@@ -37,17 +48,25 @@ std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out) {
         in.skip_line();
         break;
     }
-    out.write(invalid_length);
-    out.end_line();
+    write_line(out, invalid_length);
   }
 }
 
 }  // namespace
 
-void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordGenerator& generator) {
+std::string length_outside(LengthRange lengths) {
+  return "Invalid length, choose one from " + std::to_string(lengths.shortest) + " to " +
+         std::to_string(lengths.longest);
+}
+
+void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordMaker& maker,
+                  const std::function<void(std::int32_t)>& before_password) {
   write_banner(out);
-  while (const std::optional<std::int32_t> passlen = ask_length(in, out)) {
-    GPW(*passlen, generator, out);
+  while (const std::optional<std::int32_t> passlen = ask_length(in, out, maker.lengths())) {
+    if (before_password) {
+      before_password(*passlen);
+    }
+    GPW(*passlen, maker, out);
   }
   // The input ended after a prompt: end its line, so that whatever the
   // terminal shows next starts on a line of its own.

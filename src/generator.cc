@@ -15,7 +15,11 @@ namespace {
 constexpr std::size_t tail_size = 256;
 }  // namespace
 
-PasswordGenerator::PasswordGenerator(ByteSource& source) : pool_(source) {}
+PasswordGenerator::PasswordGenerator(RandomPool& pool, CharSet alphabet) : pool_(pool) {
+  if (alphabet != CharSet::of(pass)) {
+    table_.emplace(alphabet.characters());
+  }
+}
 
 void PasswordGenerator::write(std::uint64_t length, OutputBuffer& out) {
   while (length > 0) {
@@ -35,33 +39,17 @@ void PasswordGenerator::fill(std::span<char> password) {
     // accepted byte, and the loop goes on until the password is full.
     if (password.size() > tail_size) {
       const auto bytes = pool_.peek(password.size() - mapping_overrun);
-      const std::size_t made = map_accepted(bytes, password.data());
+      const std::size_t made = map(bytes, password.data());
       pool_.consume(bytes.size());
       password = password.subspan(made);
     } else {
       const auto bytes = pool_.peek(password.size());
-      const std::size_t made = map_accepted(bytes, scratch.data());
+      const std::size_t made = map(bytes, scratch.data());
       pool_.consume(bytes.size());
       std::copy_n(scratch.begin(), made, password.begin());
       wipe(scratch.data(), made + mapping_overrun);
       password = password.subspan(made);
     }
-  }
-}
-
-void GPW(std::int32_t len, PasswordGenerator& generator, OutputBuffer& out) {
-  out.write(password_label);
-  if (len > 0) {
-    generator.write(static_cast<std::uint64_t>(len), out);
-  }
-  out.end_line();
-}
-
-void write_password_lines(std::int32_t length, std::int32_t count, PasswordGenerator& generator,
-                          OutputBuffer& out) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    generator.write(static_cast<std::uint64_t>(std::max(length, 0)), out);
-    out.end_line();
   }
 }
 

@@ -1,12 +1,16 @@
 #include "passgen/program.h"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "passgen/dialogue.h"
 #include "passgen/failure.h"
-#include "passgen/generator.h"
+#include "passgen/password_lines.h"
+#include "passgen/password_maker.h"
+#include "passgen/random_pool.h"
+#include "passgen/strength.h"
 
 namespace passgen {
 
@@ -32,6 +36,72 @@ void report(const Console& console, std::span<const std::string_view> lines) {
   }
 }
 
+int usage_error(const Console& console, const std::string& problem) {
+  const std::string line = "passgen: " + problem;
+  report(console, std::initializer_list<std::string_view>{line, try_help});
+  return status_usage;
+}
+
+void state_strength(const Console& console, double bits) {
+  const std::string line = "passgen: " + format_bits(bits);
+  report(console, std::initializer_list<std::string_view>{line});
+}
+
+// Why the settings allow no length beyond `lengths.longest`.
+std::string limit_of(const Command& command, LengthRange lengths) {
+  std::string longest = std::to_string(lengths.longest);
+  if (!command.words && lengths.longest == command.policy.max_length &&
+      command.policy.max_length < longest_length) {
+    return longest + " (the rules' maxlength)";
+  }
+  if (!command.words && command.policy.constrained() && lengths.longest == longest_built_whole) {
+    return longest + " (the most for a password built whole)";
+  }
+  return longest;
+}
+
+// The lengths the settings allow; none if they allow none.
+LengthRange allowed(const Command& command) {
+  return command.words ? LengthRange{} : allowed_lengths(command.policy);
+}
+
+std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& pool,
+                                          std::uint32_t longest) {
+  return make_character_maker(pool, command.policy, longest);
+}
+
+int write_passwords(const Command& command, const Console& console, OutputBuffer& out,
+                    RandomPool& pool) {
+  const LengthRange lengths = allowed(command);
+  const std::string unit = command.words ? "words" : "characters";
+  std::uint32_t length = 0;
+  std::unique_ptr<PasswordMaker> maker;
+  if (command.bits) {
+    maker = make_maker(command, pool, lengths.longest);
+    const std::optional<std::uint32_t> shortest = maker->length_for_bits(*command.bits);
+    if (!shortest) {
+      return usage_error(console, "no length up to " + limit_of(command, lengths) + " reaches " +
+                                      std::to_string(*command.bits) + " bits");
+    }
+    length = *shortest;
+  } else {
+    if (!lengths.contains(command.length)) {
+      return usage_error(console, "invalid " +
+                                      std::string(command.words ? "word count" : "length") + " '" +
+                                      std::to_string(command.length) + "': the settings allow " +
+                                      std::to_string(lengths.shortest) + " to " +
+                                      limit_of(command, lengths) + " " + unit);
+    }
+    length = static_cast<std::uint32_t>(command.length);
+    maker = make_maker(command, pool, length);
+  }
+  if (command.verbose) {
+    state_strength(console, maker->bits(length));
+  }
+  write_password_lines(length, static_cast<std::uint32_t>(command.count), *maker, out);
+  return status_done;
+}
+
 int run(const Command& command, const Console& console, OutputBuffer& out, ByteSource& random) {
   switch (command.action) {
     case Command::Action::help:
@@ -40,23 +110,33 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
     case Command::Action::version:
       write_lines(out, version_lines());
       break;
-    case Command::Action::usage_error: {
-      const std::string problem = "passgen: " + command.problem;
-      report(console, std::initializer_list<std::string_view>{problem, try_help});
-      return status_usage;
-    }
-    case Command::Action::passwords: {
-      PasswordGenerator generator(random);
-      write_password_lines(command.length, command.count, generator, out);
-      break;
-    }
+    case Command::Action::usage_error:
+      return usage_error(console, command.problem);
+    case Command::Action::passwords:
     case Command::Action::dialogue: {
-      PasswordGenerator generator(random);
+      const LengthRange lengths = allowed(command);
+      if (lengths.empty()) {
+        return usage_error(console, "no password meets these settings at any length up to " +
+                                        limit_of(command, lengths));
+      }
+      RandomPool pool(random);
+      if (command.action == Command::Action::passwords) {
+        const int status = write_passwords(command, console, out, pool);
+        if (status != status_done) {
+          return status;
+        }
+        break;
+      }
+      const std::unique_ptr<PasswordMaker> maker = make_maker(command, pool, lengths.longest);
       // Before each read that may wait, drop the random bytes drawn ahead:
       // the process may be copied while it waits (a cloned or restored
       // virtual machine), and every copy would answer from the same bytes.
-      InputBuffer in(console.input, out, [&generator] { generator.forget_unused(); });
-      run_dialogue(in, out, generator);
+      InputBuffer in(console.input, out, [&pool] { pool.discard_unused(); });
+      const auto announce = [&](std::int32_t length) {
+        state_strength(console, maker->bits(static_cast<std::uint32_t>(length)));
+      };
+      run_dialogue(in, out, *maker,
+                   command.verbose ? std::function<void(std::int32_t)>(announce) : nullptr);
       break;
     }
   }

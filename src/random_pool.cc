@@ -23,6 +23,15 @@ void RandomPool::consume(std::size_t count) {
   next_ += count;
 }
 
+void RandomPool::take(std::span<std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const auto from = peek(bytes.size());
+    std::copy(from.begin(), from.end(), bytes.begin());
+    consume(from.size());
+    bytes = bytes.subspan(from.size());
+  }
+}
+
 void RandomPool::discard_unused() {
   wipe(block_.get() + next_, end_ - next_);
   next_ = end_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "passgen/password_lines.h"
 
 namespace passgen {
 namespace {
@@ -21,14 +22,16 @@ struct Conversation {
 };
 
 // Every random byte is 0, so every password is a row of 'A's.
-Conversation talk(std::vector<std::string> input_chunks) {
+Conversation talk(std::vector<std::string> input_chunks, const PasswordPolicy& policy = {},
+                  const std::function<void(std::int32_t)>& before_password = {}) {
   CyclicBytes random({0});
   StringSink sink;
   ChunkReader reader(std::move(input_chunks), sink);
   OutputBuffer out(sink, {});
   InputBuffer in(reader, out);
-  PasswordGenerator generator(random);
-  run_dialogue(in, out, generator);
+  RandomPool pool(random);
+  const auto maker = make_character_maker(pool, policy, longest_built_whole);
+  run_dialogue(in, out, *maker, before_password);
   return {sink.text, reader.seen_at_read, sink.writes};
 }
 
@@ -78,6 +81,32 @@ TEST(Dialogue, AnswersEachInputAsExpected) {
   for (const auto& c : cases) {
     EXPECT_EQ(talk({c.input}).output, banner() + c.after_banner) << c.name;
   }
+}
+
+TEST(Dialogue, LengthsTheSettingsCannotServeGetTheRangeAndAnotherPrompt) {
+  PasswordPolicy three_to_five;
+  three_to_five.allowed = CharSet::of("A");
+  three_to_five.min_length = 3;
+  three_to_five.max_length = 5;
+  const std::string R = "Invalid length, choose one from 3 to 5\n";
+  const struct {
+    std::string input;
+    std::string after_banner;
+  } cases[] = {
+      {"2\n4\n", P + R + P + password(4) + P + "\n"},
+      {"6 3 5\n", P + R + P + password(3) + P + password(5) + P + "\n"},
+      // Zero, negatives and words keep their own line.
+      {"0\n-4\nx\n3\n", P + E + P + E + P + E + P + password(3) + P + "\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(talk({c.input}, three_to_five).output, banner() + c.after_banner) << c.input;
+  }
+}
+
+TEST(Dialogue, CallsItsHookBeforeEachPassword) {
+  std::vector<std::int32_t> lengths;
+  talk({"3\n0\n7\n"}, {}, [&](std::int32_t length) { lengths.push_back(length); });
+  EXPECT_EQ(lengths, (std::vector<std::int32_t>{3, 7}));
 }
 
 TEST(Dialogue, EverythingIsVisibleWheneverItWaitsForInput) {

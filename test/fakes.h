@@ -42,6 +42,26 @@ class CyclicBytes final : public ByteSource {
   std::size_t next_ = 0;
 };
 
+// Bytes from a fixed-seed splitmix64: statistical tests on them give the
+// same figures on every run.
+class SplitMix final : public ByteSource {
+ public:
+  explicit SplitMix(std::uint64_t seed = 2023) : state_(seed) {}
+
+  void fill(std::span<std::uint8_t> out) override {
+    for (std::uint8_t& byte : out) {
+      state_ += 0x9E3779B97F4A7C15U;
+      std::uint64_t z = state_;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9U;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBU;
+      byte = static_cast<std::uint8_t>(z ^ (z >> 31));
+    }
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
 // Succeeds `successes` times, then fails like a broken generator.
 class FailingBytes final : public ByteSource {
  public:

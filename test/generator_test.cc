@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -11,18 +13,24 @@
 #include "fakes.h"
 #include "passgen/alphabet.h"
 #include "passgen/system_random.h"
+#include "statistics.h"
 
 namespace passgen {
 namespace {
 
+using testing::chi_square;
+using testing::chi_square_limit;
 using testing::CyclicBytes;
 using testing::FailingBytes;
+using testing::SplitMix;
 using testing::StringSink;
 
-std::string generate(ByteSource& source, std::uint64_t length) {
+std::string generate(ByteSource& source, std::uint64_t length,
+                     CharSet alphabet = CharSet::of(pass)) {
   StringSink sink;
   OutputBuffer out(sink, {});
-  PasswordGenerator generator(source);
+  RandomPool pool(source);
+  PasswordGenerator generator(pool, alphabet);
   generator.write(length, out);
   out.flush();
   return sink.text;
@@ -63,6 +71,27 @@ TEST(PasswordGenerator, RejectedBytesAreSkippedForTheNextAcceptedOnes) {
   }
 }
 
+TEST(PasswordGenerator, OtherAlphabetsTakeEachByteModuloTheirSizeBelowTheLastWholeCycle) {
+  const struct {
+    std::string alphabet;
+    std::vector<std::uint8_t> bytes;
+    std::string expected;
+  } cases[] = {
+      // 256 = 85 * 3 + 1: byte 255 alone is skipped.
+      {"abc", {0, 1, 2, 3, 254, 255, 4}, "abcacb"},
+      // All 95 printable characters, in ASCII order: 256 = 2 * 95 + 66,
+      // so bytes from 190 up are skipped.
+      {classes::printable.characters(), {0, 1, 94, 95, 189, 190, 255, 3}, " !~ ~#"},
+      // Four characters divide 256: nothing is skipped.
+      {"0123", {255, 4, 253}, "301"},
+  };
+  for (const auto& c : cases) {
+    CyclicBytes source(c.bytes);
+    EXPECT_EQ(generate(source, c.expected.size(), CharSet::of(c.alphabet)), c.expected)
+        << c.alphabet;
+  }
+}
+
 TEST(PasswordGenerator, LengthZeroDrawsAndWritesNothing) {
   CyclicBytes source({0});
   EXPECT_EQ(generate(source, 0), "");
@@ -87,7 +116,8 @@ TEST(PasswordGenerator, FailingSourceYieldsNoCharacters) {
     FailingBytes source(successes);
     StringSink sink;
     OutputBuffer out(sink, {});
-    PasswordGenerator generator(source);
+    RandomPool pool(source);
+    PasswordGenerator generator(pool);
     out.write("label");
     EXPECT_THROW(generator.write(2 * RandomPool::block_size, out), Failure);
     out.flush();
@@ -96,71 +126,32 @@ TEST(PasswordGenerator, FailingSourceYieldsNoCharacters) {
   }
 }
 
-TEST(PasswordLine, IsTheLabelThenTheCharactersThenALineEnd) {
-  const struct {
-    std::int32_t len;
-    std::string line;
-  } cases[] = {
-      {1, "Your Generated Password: A\n"},
-      {5, "Your Generated Password: ABCDE\n"},
-      {0, "Your Generated Password: \n"},
-      {-5, "Your Generated Password: \n"},
-  };
-  for (const auto& c : cases) {
-    CyclicBytes source(byte_range(0, 63));
-    StringSink sink;
-    OutputBuffer out(sink, {.flush_each_line = true, .line_end = "\n"});
-    PasswordGenerator generator(source);
-    GPW(c.len, generator, out);
-    EXPECT_EQ(sink.text, c.line) << "length " << c.len;
-    EXPECT_EQ(source.fills, c.len > 0 ? 1 : 0) << "no draws without characters";
-  }
-}
-
-// Bytes from a fixed-seed splitmix64, so the statistic is reproducible.
-class SplitMix final : public ByteSource {
- public:
-  void fill(std::span<std::uint8_t> out) override {
-    for (std::uint8_t& byte : out) {
-      state_ += 0x9E3779B97F4A7C15U;
-      std::uint64_t z = state_;
-      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9U;
-      z = (z ^ (z >> 27)) * 0x94D049BB133111EBU;
-      byte = static_cast<std::uint8_t>(z ^ (z >> 31));
-    }
-  }
-
- private:
-  std::uint64_t state_ = 2023;
-};
-
-double chi_square_against_uniform(const std::string& text) {
-  std::array<double, 256> counts{};
+// How often each character of `alphabet` occurs in `text`.
+std::map<std::string, std::size_t> tally(const std::string& text) {
+  std::map<std::string, std::size_t> counts;
   for (const char c : text) {
-    ++counts[static_cast<unsigned char>(c)];
+    ++counts[std::string(1, c)];
   }
-  const double expected = static_cast<double>(text.size()) / 63;
-  double statistic = 0;
-  for (const char c : pass) {
-    const double d = counts[static_cast<unsigned char>(c)] - expected;
-    statistic += d * d / expected;
-  }
-  return statistic;
+  return counts;
 }
 
-// Upper 1e-6 quantile of chi-square with 62 degrees of freedom: a fair
-// generator exceeds it once in a million runs.
-constexpr double chi_square_limit = 130.3;
 constexpr std::size_t sample_size = 4'000'000;
 
 TEST(PasswordGenerator, CharactersAreUniformOverTheAlphabet) {
-  SplitMix fixed_source;
-  SystemRandom system_source;
-  for (ByteSource* source :
-       {static_cast<ByteSource*>(&fixed_source), static_cast<ByteSource*>(&system_source)}) {
-    const std::string sample = generate(*source, sample_size);
-    ASSERT_EQ(sample.find_first_not_of(pass), std::string::npos);
-    EXPECT_LT(chi_square_against_uniform(sample), chi_square_limit);
+  // The default alphabet by its fast mapping, and others by a table: one
+  // whose size divides 256 and ones that leave bytes to skip.
+  for (const CharSet alphabet :
+       {CharSet::of(pass), classes::printable, CharSet::of("xyz"),
+        classes::lower | classes::upper | classes::digit | CharSet::of("-_")}) {
+    SplitMix fixed_source;
+    SystemRandom system_source;
+    for (ByteSource* source :
+         {static_cast<ByteSource*>(&fixed_source), static_cast<ByteSource*>(&system_source)}) {
+      const std::string sample = generate(*source, sample_size, alphabet);
+      ASSERT_TRUE(std::ranges::all_of(sample, [&](char c) { return alphabet.contains(c); }));
+      EXPECT_LT(chi_square(tally(sample), alphabet.size()), chi_square_limit(alphabet.size() - 1))
+          << alphabet.characters();
+    }
   }
 }
 
@@ -172,7 +163,7 @@ TEST(PasswordGenerator, TheSameTestCatchesAPlainRemainderMapping) {
   for (const std::uint8_t byte : bytes) {
     biased += pass[byte % 63];
   }
-  EXPECT_GT(chi_square_against_uniform(biased), chi_square_limit);
+  EXPECT_GT(chi_square(tally(biased), 63), chi_square_limit(62));
 }
 
 }  // namespace

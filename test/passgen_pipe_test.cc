@@ -125,8 +125,8 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
       {{"20"}, 0, line + "{20}\n", ""},
       {{"16", "5"}, 0, "(" + line + "{16}\n){5}", ""},
       {{"--", "3"}, 0, line + "{3}\n", ""},
-      {{"-h"}, 0, "Usage: passgen\n[^]*Exit status[^]*\n", ""},
-      {{"--help"}, 0, "Usage: passgen\n[^]*", ""},
+      {{"-h"}, 0, "Usage: passgen [^]*Exit status[^]*\n", ""},
+      {{"--help"}, 0, "Usage: passgen [^]*", ""},
       {{"-V"}, 0, "passgen 1\\.0\\.0\n[^\n]*MIT[^\n]*\n", ""},
       {{"--version"}, 0, "passgen 1\\.0\\.0\n[^]*", ""},
       {{"0"}, 2, "", "passgen: invalid length '0'[^\n]*" + try_help},
@@ -138,6 +138,48 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
       {{"16", "0"}, 2, "", "passgen: invalid count '0'[^\n]*" + try_help},
       {{"1", "2", "3"}, 2, "", "passgen: extra operand '3'" + try_help},
       {{"--bogus"}, 2, "", "passgen: invalid option '--bogus'" + try_help},
+      // Character options, the strength line and --bits.
+      {{"-v", "16"}, 0, line + "{16}\n", "passgen: 95\\.6 bits\n"},
+      {{"-y", "16", "3"}, 0, "([!-~]{16}\n){3}", ""},
+      {{"-v", "-y", "16"}, 0, "[!-~]{16}\n", "passgen: 104\\.6 bits\n"},
+      {{"-B", "12"}, 0, "[A-HJ-NP-Za-km-z2-9!]{12}\n", ""},
+      {{"--bits", "128"}, 0, line + "{22}\n", ""},
+      {{"-y", "--bits", "128", "5"}, 0, "([!-~]{20}\n){5}", ""},
+      {{"--rules=allowed: digit; minlength: 4; maxlength: 6", "6", "2"}, 0, "([0-9]{6}\n){2}", ""},
+      {{"-r", "required: [a]; required: [b]; required: [c]; allowed: [abc]", "-v", "3"},
+       0,
+       "[abc]{3}\n",
+       "passgen: 2\\.6 bits\n"},
+      {{"-r", "required: purple", "8"},
+       2,
+       "",
+       "passgen: rules, column 11: unknown class 'purple'" + try_help},
+      {{"-r", "minlength: 8", "5"},
+       2,
+       "",
+       "passgen: invalid length '5': the settings allow 8 to 2147483647 characters" + try_help},
+      {{"-y", "2000"},
+       2,
+       "",
+       "passgen: invalid length '2000': the settings allow 4 to 1024 \\(the most for a password "
+       "built whole\\) characters" +
+           try_help},
+      {{"-r", "maxlength: 20", "--bits", "200"},
+       2,
+       "",
+       "passgen: no length up to 20 \\(the rules' maxlength\\) reaches 200 bits" + try_help},
+      {{"--ver"},
+       2,
+       "",
+       "passgen: option '--ver' is ambiguous: '--version' or '--verbose'" + try_help},
+      {{"-r"}, 2, "", "passgen: option '-r' requires an argument" + try_help},
+      // Settings that no length can serve stop the dialogue before its banner.
+      {{"-r", "maxlength: 3; required: [a]; required: [b]; required: [c]; required: [d]"},
+       2,
+       "",
+       "passgen: no password meets these settings at any length up to 3 \\(the rules' "
+       "maxlength\\)" +
+           try_help},
   };
   for (const auto& c : cases) {
     // Standard input holds a dialogue's answer that the one-shot form must
@@ -149,6 +191,20 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
     EXPECT_TRUE(std::regex_match(plain(outcome.out), std::regex(c.out))) << name << outcome.out;
     EXPECT_TRUE(std::regex_match(plain(outcome.err), std::regex(c.err))) << name << outcome.err;
   }
+}
+
+TEST(PassgenThroughPipes, TheDialogueFollowsTheSettings) {
+  const std::string range = "Invalid length, choose one from 4 to 6\n";
+  const Outcome outcome = run_passgen(
+      "3\n5\n0\n", testing::Stdin::text, testing::Stdout::captured, std::chrono::seconds(60),
+      {"-v", "--rules", "minlength: 4; maxlength: 6; allowed: digit"});
+  EXPECT_EQ(exit_code(outcome.status), 0);
+  EXPECT_TRUE(std::regex_match(plain(outcome.out),
+                               std::regex(banner + prompt + range + prompt + label + "[0-9]{5}\n" +
+                                          prompt + invalid + prompt + "\n")))
+      << outcome.out;
+  // The strength before each password, and only then.
+  EXPECT_EQ(plain(outcome.err), "passgen: 16.6 bits\n");
 }
 
 TEST(PassgenCommandLine, TheOneShotFormNeedsNoStandardInput) {

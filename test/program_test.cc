@@ -8,7 +8,7 @@
 
 #include "fakes.h"
 #include "passgen/dialogue.h"
-#include "passgen/generator.h"
+#include "passgen/password_lines.h"
 
 namespace passgen {
 namespace {

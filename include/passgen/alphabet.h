@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -44,5 +45,21 @@ struct MappingPath {
 // The paths this build has and this processor can run, the portable one
 // first and the one map_accepted() uses last.
 std::span<const MappingPath> mapping_paths();
+
+// Random bytes to the characters of any other alphabet (1 to 256 of
+// them), the same way by a table: a byte picks alphabet[b % size] when it
+// lies below the largest multiple of the size that fits in a byte, and is
+// skipped otherwise. It writes to no more than in.size() characters of
+// `out`, and those past the count it returns are scratch.
+class CharacterTable {
+ public:
+  explicit CharacterTable(std::string_view alphabet);
+
+  std::size_t map(std::span<const std::uint8_t> in, char* out) const;
+
+ private:
+  std::array<char, 256> chars_{};
+  unsigned limit_ = 0;  // the bytes below it are used
+};
 
 }  // namespace passgen

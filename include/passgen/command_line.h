@@ -1,32 +1,40 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "passgen/password_policy.h"
 
 namespace passgen {
 
 // What the command line asks for.
 struct Command {
   enum class Action {
-    dialogue,     // no arguments: ask for lengths until the input ends
-    passwords,    // LENGTH [COUNT]: that many passwords, one a line
+    dialogue,     // no operand: ask for lengths until the input ends
+    passwords,    // LENGTH [COUNT], or --bits N [COUNT]: that many, one a line
     help,         // -h, --help
     version,      // -V, --version
     usage_error,  // anything else; `problem` says what
   };
   Action action = Action::dialogue;
-  std::int32_t length = 0;  // for passwords
+  std::int32_t length = 0;  // for passwords, unless `bits` chooses it
   std::int32_t count = 0;
-  std::string problem;  // for usage_error: one line naming the argument
+  std::optional<std::uint32_t> bits;  // --bits: the shortest length that reaches them
+  bool verbose = false;               // -v: state the strength on standard error
+  PasswordPolicy policy;              // what a password of characters must be
+  bool words = false;                 // -w: passphrases, LENGTH counting words
+  std::string separator = "-";        // --separator: between words
+  std::string problem;                // for usage_error: one line naming the argument
 
   bool operator==(const Command&) const = default;
 };
 
 // Reads the arguments (`arguments[0]` is the program's name) the way GNU
 // tools do: options may come anywhere, `--` ends them, long options may be
-// abbreviated. LENGTH and COUNT must be whole decimal numbers from 1 to
+// abbreviated. LENGTH, COUNT and N must be whole decimal numbers from 1 to
 // 2147483647, digits only.
 Command parse_command_line(std::span<const char* const> arguments);
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
-#include "passgen/generator.h"
 #include "passgen/input_buffer.h"
 #include "passgen/output_buffer.h"
+#include "passgen/password_maker.h"
 
 namespace passgen {
 
@@ -20,11 +23,19 @@ inline constexpr std::string_view prompt = "Enter your password length: ";
 inline constexpr std::string_view invalid_length =
     "Invalid number, choose a integer positive number";
 
-// Greets the user once, then answers every positive length read from `in`
-// with a password line, until the input ends. Anything else is answered with
-// an error line and another prompt; a token that is not a number also has
-// the rest of its line discarded. Throws Failure when input, output or the
-// random source fails.
-void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordGenerator& generator);
+// The line for a length that the settings cannot serve, naming the ones
+// they can.
+std::string length_outside(LengthRange lengths);
+
+// Greets the user once, then answers every length read from `in` that the
+// maker can serve with a password line, until the input ends; before each
+// password it calls `before_password` (if given) with the length. Zero, a
+// negative number or anything that is not a number is answered with an
+// error line and another prompt, and a token that is not a number also has
+// the rest of its line discarded; another length the maker cannot serve
+// gets a line that names the lengths it can. Throws Failure when input,
+// output or the random source fails.
+void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordMaker& maker,
+                  const std::function<void(std::int32_t)>& before_password = {});
 
 }  // namespace passgen

@@ -31,6 +31,9 @@ class RandomPool {
   // Marks the first `count` bytes of the last peek() as used.
   void consume(std::size_t count);
 
+  // Copies the next bytes to `bytes` and marks them used.
+  void take(std::span<std::uint8_t> bytes);
+
   // Wipes the bytes not handed out yet and forgets them, so that none of
   // them can answer a later request: one that comes after a wait, when the
   // process may have been copied (a cloned or restored virtual machine)

@@ -1,0 +1,90 @@
+#include "passgen/constrained_passwords.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "passgen/wipe.h"
+
+namespace passgen {
+
+ConstrainedPasswords::ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy,
+                                           LengthRange lengths)
+    : pool_(pool),
+      characters_(pool, policy.allowed),
+      alphabet_size_(policy.allowed.size()),
+      lengths_(lengths),
+      counts_(policy, lengths.empty() ? 0 : lengths.longest) {}
+
+ConstrainedPasswords::~ConstrainedPasswords() {
+  wipe(password_.data(), password_.size());
+  wipe(bytes_.data(), bytes_.size());
+}
+
+double ConstrainedPasswords::bits(std::uint32_t length) const {
+  return counts_.total(length).log2();
+}
+
+std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t bits) const {
+  // The count reaches 2^bits when it has more than `bits` bits.
+  for (std::uint32_t length = lengths_.shortest; length <= lengths_.longest; ++length) {
+    if (counts_.total(length).bit_length() > bits) {
+      return length;
+    }
+  }
+  return std::nullopt;
+}
+
+ConstrainedPasswords::Method ConstrainedPasswords::method_for(std::uint32_t length) const {
+  // Retrying costs a few nanoseconds a character and takes 1/p tries when
+  // a fraction p of the strings qualify; building by index costs
+  // microseconds whatever p is. Below 1 in 64, the index wins.
+  const double log2_qualifying =
+      counts_.total(length).log2() - length * std::log2(static_cast<double>(alphabet_size_));
+  return log2_qualifying >= -6 ? Method::retry : Method::by_index;
+}
+
+void ConstrainedPasswords::fill(std::span<char> password) {
+  fill(password, method_for(static_cast<std::uint32_t>(password.size())));
+}
+
+void ConstrainedPasswords::fill(std::span<char> password, Method method) {
+  if (method == Method::by_index) {
+    fill_by_index(password);
+    return;
+  }
+  // Every string of allowed characters is equally likely, so the first
+  // that meets the policy is uniform over those that do.
+  characters_.fill(password);
+  while (!counts_.allows(password)) {
+    characters_.fill(password);
+  }
+}
+
+void ConstrainedPasswords::fill_by_index(std::span<char> password) {
+  const Natural total = counts_.total(static_cast<std::uint32_t>(password.size()));
+  // An index of as many bits as the count, drawn until it falls below the
+  // count: more than half of them do.
+  const std::size_t bits = total.bit_length();
+  bytes_.resize((bits + 7) / 8);
+  Natural index;
+  do {
+    index.wipe();
+    pool_.take(bytes_);
+    if (bits % 8 != 0) {
+      bytes_.back() &= static_cast<std::uint8_t>((1U << (bits % 8)) - 1);
+    }
+    index = Natural::from_bytes(bytes_);
+    wipe(bytes_.data(), bytes_.size());
+  } while (index >= total);
+  counts_.unrank(index, password);
+  index.wipe();
+}
+
+void ConstrainedPasswords::write(std::uint32_t length, OutputBuffer& out) {
+  password_.resize(length);
+  fill(password_);
+  out.write(std::string_view(password_.data(), password_.size()));
+  wipe(password_.data(), password_.size());
+}
+
+}  // namespace passgen

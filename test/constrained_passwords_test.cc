@@ -1,0 +1,216 @@
+#include "passgen/constrained_passwords.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+#include "passgen/system_random.h"
+#include "statistics.h"
+
+namespace passgen {
+namespace {
+
+// Character options as the command line would gather them.
+CharacterOptions options(std::optional<PasswordRules> rules, std::optional<CharSet> symbols = {},
+                         CharSet excluded = {}) {
+  CharacterOptions options;
+  options.rules = std::move(rules);
+  options.symbols = symbols;
+  options.excluded = excluded;
+  return options;
+}
+
+using Method = ConstrainedPasswords::Method;
+using testing::chi_square;
+using testing::chi_square_limit;
+using testing::SplitMix;
+
+PasswordPolicy policy(std::string_view allowed, std::vector<std::string_view> required = {},
+                      std::optional<std::uint32_t> max_consecutive = {}) {
+  PasswordPolicy policy;
+  policy.allowed = CharSet::of(allowed);
+  for (const std::string_view set : required) {
+    policy.required.push_back(CharSet::of(set));
+  }
+  policy.max_consecutive = max_consecutive;
+  return policy;
+}
+
+// Whether `password` meets the policy, checked the plainest way.
+bool meets(const PasswordPolicy& policy, std::string_view password) {
+  for (const CharSet set : policy.required) {
+    if (password.find_first_of(set.characters()) == std::string_view::npos) {
+      return false;
+    }
+  }
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < password.size(); ++i) {
+    if (!policy.allowed.contains(password[i])) {
+      return false;
+    }
+    run = i > 0 && password[i] == password[i - 1] ? run + 1 : 1;
+    if (policy.max_consecutive && run > *policy.max_consecutive) {
+      return false;
+    }
+  }
+  return password.size() >= policy.min_length && password.size() <= policy.max_length;
+}
+
+// How many strings of `length` characters of the policy meet it, listed.
+std::size_t count_allowed(const PasswordPolicy& policy, std::size_t length) {
+  const std::string alphabet = policy.allowed.characters();
+  std::size_t count = 0;
+  std::string password(length, alphabet[0]);
+  std::vector<std::size_t> digits(length, 0);
+  for (;;) {
+    for (std::size_t i = 0; i < length; ++i) {
+      password[i] = alphabet[digits[i]];
+    }
+    count += meets(policy, password) ? 1 : 0;
+    std::size_t i = 0;
+    while (i < length && ++digits[i] == alphabet.size()) {
+      digits[i++] = 0;
+    }
+    if (i == length) {
+      return count;
+    }
+  }
+}
+
+using Draw = std::function<std::string(std::size_t length)>;
+
+// Draws 300 passwords for each allowed one and checks that each drawn
+// password is allowed and that they are spread as evenly as chance allows.
+void expect_uniform(const PasswordPolicy& policy, std::size_t length, const Draw& draw,
+                    const std::string& name) {
+  const std::size_t allowed = count_allowed(policy, length);
+  std::map<std::string, std::size_t> counts;
+  for (std::size_t i = 0; i < 300 * allowed; ++i) {
+    const std::string password = draw(length);
+    ASSERT_TRUE(meets(policy, password)) << name << ": " << password;
+    ++counts[password];
+  }
+  EXPECT_LT(chi_square(counts, allowed), chi_square_limit(allowed - 1))
+      << name << ": " << counts.size() << " of " << allowed << " drawn";
+}
+
+// Settings small enough to list every allowed password.
+const struct {
+  std::string name;
+  PasswordPolicy policy;
+  std::size_t length;
+} small[] = {
+    {"overlapping requirements", policy("abcd", {"ab", "bc"}), 3},
+    {"an OR-group and a single character", policy("abcde", {"ab", "e"}), 3},
+    {"at most two in a row", policy("abc", {"a"}, 2), 4},
+    {"no repeat at all", policy("abcd", {"d"}, 1), 4},
+    {"four classes, as -y asks", policy("Aa1!", {"A", "a", "1", "!"}), 5},
+};
+
+TEST(ConstrainedPasswords, BothMethodsMakeEveryAllowedPasswordEquallyLikely) {
+  for (const auto& c : small) {
+    for (const Method method : {Method::retry, Method::by_index}) {
+      SplitMix fixed;
+      SystemRandom system;
+      for (ByteSource* source :
+           {static_cast<ByteSource*>(&fixed), static_cast<ByteSource*>(&system)}) {
+        RandomPool pool(*source);
+        ConstrainedPasswords maker(pool, c.policy, {1, 8});
+        const Draw draw = [&](std::size_t length) {
+          std::string password(length, '\0');
+          maker.fill(password, method);
+          return password;
+        };
+        expect_uniform(c.policy, c.length, draw,
+                       c.name + (method == Method::retry ? ", retrying" : ", by index"));
+      }
+    }
+  }
+}
+
+TEST(ConstrainedPasswords, TheSameTestCatchesPlacingAndShuffling) {
+  // What two popular managers do for "at least one of each": one character
+  // of each class, the rest from all, then a shuffle. Passwords with more
+  // than one 'a' come out too rarely.
+  const PasswordPolicy with_a = policy("abc", {"a"});
+  SplitMix source;
+  RandomPool pool(source);
+  PasswordGenerator any(pool, with_a.allowed);
+  const Draw place_and_shuffle = [&](std::size_t length) {
+    std::string password(length, 'a');
+    any.fill(std::span(password).subspan(1));
+    std::vector<std::uint8_t> swaps(length);
+    pool.take(swaps);
+    for (std::size_t i = length - 1; i > 0; --i) {
+      std::swap(password[i], password[swaps[i] % (i + 1)]);
+    }
+    return password;
+  };
+  const std::size_t allowed = count_allowed(with_a, 3);
+  std::map<std::string, std::size_t> counts;
+  for (std::size_t i = 0; i < 300 * allowed; ++i) {
+    ++counts[place_and_shuffle(3)];
+  }
+  EXPECT_GT(chi_square(counts, allowed), chi_square_limit(allowed - 1));
+}
+
+TEST(ConstrainedPasswords, PicksTheIndexWhenFewStringsQualify) {
+  SplitMix source;
+  RandomPool pool(source);
+  PasswordPolicy eight =
+      policy(classes::printable.characters(), {"a", "b", "c", "d", "e", "f", "g", "h"});
+  const ConstrainedPasswords rare(pool, eight, {8, 8});
+  EXPECT_EQ(rare.method_for(8), Method::by_index);
+  PasswordPolicy y = policy(classes::printable.characters().substr(1));
+  for (const CharSet set : {classes::upper, classes::lower, classes::digit, classes::punctuation}) {
+    y.required.push_back(set);
+  }
+  const ConstrainedPasswords common(pool, y, {4, 16});
+  EXPECT_EQ(common.method_for(16), Method::retry);
+  EXPECT_NEAR(common.bits(16), 16 * std::log2(94.0) + std::log2(0.8192), 0.05);
+}
+
+TEST(ConstrainedPasswords, PasswordsOfPublishedStyleRulesMeetThem) {
+  const std::string texts[] = {
+      "minlength: 8; maxlength: 20; max-consecutive: 2; required: lower, upper; required: digit;",
+      "minlength: 8; required: digit; required: [- !\"#$&'()*+,.:;<=>?@[^_`{|}~]]; "
+      "allowed: lower, upper;",
+      "minlength: 6; maxlength: 12; required: lower; required: upper; required: digit; "
+      "allowed: [-_.]",
+      "minlength: 4; maxlength: 4; allowed: digit; max-consecutive: 1",
+      "required: [a]; required: [b]; required: [c]; required: [d]; required: [e]; "
+      "required: [f]; required: [g]; required: [h]; allowed: ascii-printable",
+      "minlength: 12; required: upper, digit; required: special; max-consecutive: 3",
+  };
+  for (const std::string& text : texts) {
+    const PasswordRules rules = std::get<PasswordRules>(parse_rules(text));
+    const PasswordPolicy policy = std::get<PasswordPolicy>(make_policy(options(rules)));
+    SystemRandom random;
+    RandomPool pool(random);
+    const LengthRange lengths = allowed_lengths(policy);
+    ASSERT_FALSE(lengths.empty()) << text;
+    auto maker = make_character_maker(pool, policy, lengths.longest);
+    for (const std::uint32_t length :
+         {lengths.shortest, std::min(lengths.shortest + 7, lengths.longest), lengths.longest}) {
+      for (int i = 0; i < 50; ++i) {
+        testing::StringSink sink;
+        OutputBuffer out(sink, {});
+        maker->write(length, out);
+        out.flush();
+        // Checked against the rules as parsed, not the policy made of them.
+        PasswordPolicy as_written = policy;
+        as_written.allowed = rules.characters();
+        as_written.required = rules.required;
+        EXPECT_TRUE(meets(as_written, sink.text)) << text << ": " << sink.text;
+        EXPECT_EQ(sink.text.size(), length);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace passgen
