@@ -74,15 +74,20 @@ check-valgrind: build
 	  --errors-for-leak-kinds=definite,indirect ./$(BUILD)/passgen >/dev/null
 	@echo "valgrind: no errors"
 
-# The dialogue fuzzer for FUZZ_SECONDS, from the seed corpus in fuzz/corpus;
-# what it finds goes to build-fuzz/corpus, crashing inputs to build-fuzz/.
+# Each fuzzer (the dialogue, the rules language) for FUZZ_SECONDS, from its
+# seed corpus in fuzz/; what it finds goes to build-fuzz/<name>_corpus,
+# crashing inputs to build-fuzz/.
+FUZZERS := dialogue rules
 fuzz:
 	@CXX=clang++ $(call configure,build-fuzz,RelWithDebInfo,-DPASSGEN_FUZZ=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-fuzz
-	@mkdir -p build-fuzz/corpus
-	./build-fuzz/fuzz/passgen_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-	  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
-	  build-fuzz/corpus fuzz/corpus
+	@set -e; for name in $(FUZZERS); do \
+	  echo "== fuzzing the $$name parser for $(FUZZ_SECONDS) s"; \
+	  mkdir -p build-fuzz/$${name}_corpus; \
+	  ./build-fuzz/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/$${name}- \
+	    build-fuzz/$${name}_corpus fuzz/$${name}_corpus; \
+	done
 
 # passgen.exe, a statically linked 64-bit Windows console program, cross-built
 # with mingw-w64 into build-windows/.

@@ -1,0 +1,145 @@
+// Parses arbitrary text as password rules and checks that the parser ends,
+// that what it accepts is well formed, that an error points inside the
+// text, and that the rules it read, written out again in the language,
+// read back the same. Then it draws a password of the shortest allowed
+// length by both exact methods and checks it against the rules as read.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "fakes.h"
+#include "passgen/constrained_passwords.h"
+#include "passgen/password_maker.h"
+#include "passgen/password_rules.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "check failed: %s\n", what);
+  std::abort();
+}
+
+// A class in brackets: '-' first, ']' last and doubled.
+std::string bracketed(passgen::CharSet set) {
+  std::string members = set.characters();
+  std::string text = "[";
+  if (set.contains('-')) {
+    text += '-';
+  }
+  for (const char c : members) {
+    if (c != '-' && c != ']') {
+      text += c;
+    }
+  }
+  // The closing bracket; a member ']' goes just before it.
+  text += set.contains(']') ? "]]" : "]";
+  // An empty class is written as one that holds only a byte that is left out.
+  return set.empty() ? "[\x01]" : text;
+}
+
+std::string written(const passgen::PasswordRules& rules) {
+  std::string text;
+  if (rules.min_length) {
+    text += "minlength: " + std::to_string(*rules.min_length) + ";";
+  }
+  if (rules.max_length) {
+    text += "maxlength: " + std::to_string(*rules.max_length) + ";";
+  }
+  if (rules.max_consecutive) {
+    text += "max-consecutive: " + std::to_string(*rules.max_consecutive) + ";";
+  }
+  for (const passgen::CharSet set : rules.required) {
+    text += "required: " + bracketed(set) + ";";
+  }
+  if (rules.names_characters) {
+    text += "allowed: " + bracketed(rules.named) + ";";
+  }
+  return text;
+}
+
+// Whether `password` meets the rules, checked the plainest way.
+bool meets(const passgen::PasswordRules& rules, std::string_view password) {
+  for (const passgen::CharSet set : rules.required) {
+    if (password.find_first_of(set.characters()) == std::string_view::npos) {
+      return false;
+    }
+  }
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < password.size(); ++i) {
+    run = i > 0 && password[i] == password[i - 1] ? run + 1 : 1;
+    if (!rules.characters().contains(password[i]) ||
+        (rules.max_consecutive && run > *rules.max_consecutive)) {
+      return false;
+    }
+  }
+  return password.size() >= rules.min_length.value_or(1) &&
+         password.size() <= rules.max_length.value_or(password.size());
+}
+
+void draw_and_check(const passgen::PasswordRules& rules) {
+  passgen::CharacterOptions options;
+  options.rules = rules;
+  const auto made = passgen::make_policy(options);
+  if (!std::holds_alternative<passgen::PasswordPolicy>(made)) {
+    return;
+  }
+  passgen::PasswordPolicy policy = std::get<passgen::PasswordPolicy>(made);
+  if (!policy.constrained()) {
+    policy.max_consecutive = passgen::longest_built_whole;  // counted all the same
+  }
+  const passgen::LengthRange lengths = passgen::allowed_lengths(policy);
+  if (lengths.empty() || lengths.shortest > 40) {
+    return;
+  }
+  passgen::testing::SplitMix random;
+  passgen::RandomPool pool(random);
+  passgen::ConstrainedPasswords maker(pool, policy, {lengths.shortest, lengths.shortest});
+  for (const auto method : {passgen::ConstrainedPasswords::Method::by_index,
+                            passgen::ConstrainedPasswords::Method::retry}) {
+    if (method == passgen::ConstrainedPasswords::Method::retry &&
+        maker.method_for(lengths.shortest) != method) {
+      continue;  // retrying could take for ever
+    }
+    std::string password(lengths.shortest, '\0');
+    maker.fill(password, method);
+    if (!meets(rules, password)) {
+      fail("a drawn password breaks the rules");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto result = passgen::parse_rules(text);
+  if (const auto* error = std::get_if<passgen::RulesError>(&result)) {
+    if (error->column < 1 || error->column > size + 1 || error->message.empty()) {
+      fail("an error points outside the text");
+    }
+    return 0;
+  }
+  const auto& rules = std::get<passgen::PasswordRules>(result);
+  if (rules.required.size() > passgen::max_requirements) {
+    fail("too many requirements accepted");
+  }
+  if (rules.min_length && rules.max_length && *rules.min_length > *rules.max_length) {
+    fail("minlength above maxlength accepted");
+  }
+  for (const passgen::CharSet set : rules.required) {
+    if (set.empty() || !set.subset_of(rules.characters())) {
+      fail("a requirement is empty or holds a character that is not allowed");
+    }
+  }
+  const auto again = passgen::parse_rules(written(rules));
+  if (!std::holds_alternative<passgen::PasswordRules>(again) ||
+      std::get<passgen::PasswordRules>(again) != rules) {
+    fail("the rules written out read back otherwise");
+  }
+  draw_and_check(rules);
+  return 0;
+}
