@@ -128,7 +128,8 @@ std::string long_name(int key) {
 std::string refusal(int result, std::string_view element, int which) {
   const bool is_long = element.starts_with("--");
   if (result == ':') {
-    const std::string name = is_long ? long_name(which) : std::string("-") + static_cast<char>(which);
+    const std::string name =
+        is_long ? long_name(which) : std::string("-") + static_cast<char>(which);
     return "option '" + name + "' requires an argument";
   }
   if (is_long) {

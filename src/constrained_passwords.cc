@@ -44,7 +44,17 @@ ConstrainedPasswords::Method ConstrainedPasswords::method_for(std::uint32_t leng
 }
 
 void ConstrainedPasswords::fill(std::span<char> password) {
-  fill(password, method_for(static_cast<std::uint32_t>(password.size())));
+  // Choosing takes a count in big integers: once per length is enough.
+  const std::size_t length = password.size();
+  if (length >= methods_.size()) {
+    methods_.resize(length + 1);
+    method_known_.resize(length + 1);
+  }
+  if (!method_known_[length]) {
+    methods_[length] = method_for(static_cast<std::uint32_t>(length));
+    method_known_[length] = true;
+  }
+  fill(password, methods_[length]);
 }
 
 void ConstrainedPasswords::fill(std::span<char> password, Method method) {

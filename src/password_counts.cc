@@ -72,6 +72,13 @@ PasswordCounts::PasswordCounts(const PasswordPolicy& policy, std::uint32_t longe
   }
   terms_.resize(std::size_t{all_met_} + 1);
   terms_[0] = work_out_terms(0);
+  // A quarter of a million numbers at most: with many requirements and
+  // long passwords they would take too much memory, and are worked out
+  // each time instead.
+  const std::size_t endings = (std::size_t{all_met_} + 1) * (std::size_t{longest_} + 1);
+  if (endings <= std::size_t{1} << 18) {
+    fresh_.resize(endings);
+  }
 }
 
 std::vector<PasswordCounts::Term> PasswordCounts::work_out_terms(std::uint32_t met) const {
@@ -148,10 +155,21 @@ void PasswordCounts::count_endings(std::uint32_t met, std::uint32_t repeats,
   count += positive_;
 }
 
+const Natural& PasswordCounts::fresh_endings(std::uint32_t met, std::uint32_t remaining) {
+  if (fresh_.empty()) {
+    count_endings(met, max_run_ - 1, remaining, fresh_scratch_);
+    return fresh_scratch_;
+  }
+  std::optional<Natural>& known = fresh_[std::size_t{met} * (longest_ + 1) + remaining];
+  if (!known) {
+    count_endings(met, max_run_ - 1, remaining, fresh_scratch_);
+    known = fresh_scratch_;
+  }
+  return *known;
+}
+
 void PasswordCounts::unrank(const Natural& index, std::span<char> password) {
   Natural rest = index;
-  Natural fresh;   // endings after a character other than the last one
-  Natural repeat;  // endings after the last character once more
   std::uint32_t met = 0;
   char last = 0;
   std::uint32_t run = 0;
@@ -160,20 +178,28 @@ void PasswordCounts::unrank(const Natural& index, std::span<char> password) {
     char chosen = 0;
     for (const Atom& atom : atoms_) {
       const bool holds_last = atom.characters.find(last) != std::string::npos;
-      count_endings(met | atom.met, max_run_ - 1, remaining, fresh);
-      repeat.wipe();
-      if (holds_last && run < max_run_) {
-        count_endings(met | atom.met, max_run_ - run - 1, remaining, repeat);
+      // Endings after a character other than the last one, and after the
+      // last one once more; the same when the limit is too far to matter.
+      const Natural& fresh = fresh_endings(met | atom.met, remaining);
+      const Natural* repeat = &fresh;
+      if (holds_last && (run >= max_run_ || max_run_ - run - 1 < remaining)) {
+        repeat_.wipe();
+        if (run < max_run_) {
+          count_endings(met | atom.met, max_run_ - run - 1, remaining, repeat_);
+        }
+        repeat = &repeat_;
       }
       block_.wipe();
       block_.add_product(fresh, atom.characters.size() - (holds_last ? 1 : 0));
-      block_ += repeat;
+      if (holds_last) {
+        block_ += *repeat;
+      }
       if (rest >= block_) {
         rest -= block_;
         continue;
       }
       for (const char c : atom.characters) {
-        const Natural& count = c == last ? repeat : fresh;
+        const Natural& count = c == last ? *repeat : fresh;
         if (rest < count) {
           chosen = c;
           break;
@@ -188,8 +214,6 @@ void PasswordCounts::unrank(const Natural& index, std::span<char> password) {
     met |= met_by_[static_cast<std::size_t>(chosen)];
   }
   rest.wipe();
-  fresh.wipe();
-  repeat.wipe();
   block_.wipe();
 }
 

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include "passgen/natural.h"

@@ -106,6 +106,26 @@ TEST(PasswordCounts, IndicesNumberEveryAllowedPasswordOnce) {
   }
 }
 
+TEST(PasswordCounts, NumbersTheSameWhetherItKeepsItsCountsOrNot) {
+  // Nine requirements: counts for passwords of up to 1024 characters are
+  // too many to keep, for up to 12 they are kept.
+  const PasswordPolicy nine =
+      policy("abcdefghijk", {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, 2);
+  PasswordCounts kept(nine, 12);
+  PasswordCounts worked_out(nine, 1024);
+  const Natural total = kept.total(12);
+  ASSERT_EQ(total, worked_out.total(12));
+  std::string first(12, '\0');
+  std::string second(12, '\0');
+  const Natural step(total.low_word() / 97 + 1);  // the total fits in 64 bits
+  for (Natural index; index < total; index += step) {
+    kept.unrank(index, first);
+    worked_out.unrank(index, second);
+    ASSERT_EQ(first, second);
+    ASSERT_TRUE(meets(nine, first)) << first;
+  }
+}
+
 TEST(PasswordCounts, AllowsWhatThePolicyAllows) {
   for (const Small& c : small) {
     const PasswordCounts counts(c.policy, static_cast<std::uint32_t>(c.longest));

@@ -50,6 +50,8 @@ class ConstrainedPasswords final : public PasswordMaker {
   std::size_t alphabet_size_;
   LengthRange lengths_;
   PasswordCounts counts_;
+  std::vector<Method> methods_;  // by length, once chosen
+  std::vector<bool> method_known_;
   std::vector<char> password_;       // the password being built
   std::vector<std::uint8_t> bytes_;  // the bytes of a drawn index
 };

@@ -67,6 +67,11 @@ class PasswordCounts {
   void count_endings(std::uint32_t met, std::uint32_t repeats, std::uint32_t remaining,
                      Natural& count);
 
+  // The same for an ending after a character that has just started its
+  // run, kept once worked out when there are not too many of them: a run
+  // of passwords of one length asks for the same ones again and again.
+  const Natural& fresh_endings(std::uint32_t met, std::uint32_t remaining);
+
   std::uint32_t longest_;
   std::uint32_t max_run_;  // the limit on repeats, or longest_
   std::size_t alphabet_size_;
@@ -77,7 +82,9 @@ class PasswordCounts {
   // E_b(n) for n from 0 to longest, for each alphabet size b that occurs.
   std::vector<std::vector<Natural>> runs_;
   std::vector<std::optional<std::vector<Term>>> terms_;  // by `met`
-  Natural positive_, negative_, block_;  // scratch, so that drawing allocates nothing
+  std::vector<std::optional<Natural>> fresh_;            // by `met` and `remaining`, or empty
+  // Scratch, so that drawing allocates nothing once the numbers have grown.
+  Natural positive_, negative_, block_, fresh_scratch_, repeat_;
 };
 
 }  // namespace passgen
