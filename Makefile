@@ -126,12 +126,14 @@ test-windows: windows
 	@WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
 	  ctest --test-dir build-windows --output-on-failure
 
-# Microbenchmarks of the generator core, then passgen against its peers.
+# Microbenchmarks of the generator core, then passgen against its peers,
+# in a build folder of their own, so that the benchmark option does not
+# change what build/ holds.
 bench:
-	@$(call configure,$(BUILD),Release,-DPASSGEN_BENCH=ON)
-	@cmake --build $(BUILD)
-	@./$(BUILD)/bench/generator_bench
-	@python3 -B bench/compare.py $(BUILD)/passgen
+	@$(call configure,build-bench,Release,-DPASSGEN_BENCH=ON -DPASSGEN_TESTS=OFF)
+	@cmake --build build-bench
+	@./build-bench/bench/generator_bench
+	@python3 -B bench/compare.py build-bench/passgen
 
 clean:
 	rm -rf build build-*

@@ -85,6 +85,31 @@ def ms(seconds):
     return f"{seconds * 1000:.2f} ms"
 
 
+RULES = ("minlength: 8; maxlength: 20; required: lower; required: upper; required: digit; "
+         "required: [!#$%&*@^]")
+EIGHT_SINGLES = "; ".join(f"required: [{c}]" for c in "abcdefgh") + "; allowed: ascii-printable"
+
+
+class Table:
+    """Prints each row as soon as it is measured, so that a long run shows
+    its progress, and keeps whether every target was met."""
+
+    HEADER = ("workload", "passgen", "against", "their figure", "ratio", "target", "met")
+
+    def __init__(self):
+        self.all_met = True
+        self.print_row(self.HEADER)
+        print("|" + "|".join("---" for _ in self.HEADER) + "|", flush=True)
+
+    @staticmethod
+    def print_row(cells):
+        print("| " + " | ".join(str(cell) for cell in cells) + " |", flush=True)
+
+    def add(self, *cells, met):
+        self.all_met = self.all_met and met
+        self.print_row((*cells, "yes" if met else "NO"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("passgen", type=Path, help="the passgen binary")
@@ -97,7 +122,6 @@ def main():
     args = parser.parse_args()
     ensure_tools()
     passgen = str(args.passgen.resolve())
-    rows = []
     folder = Path(tempfile.mkdtemp(prefix="passgen-bench-"))
 
     def answer_file(name, text):
@@ -110,17 +134,40 @@ def main():
     eight = answer_file("8", "8\n")
     requests = answer_file("requests", "16\n" * REQUESTS)
     pwgen_one = Command(["pwgen", "-s", "16", "1"])
+    passgen_one = Command([passgen, "16"])
+    table = Table()
 
-    # Time to one password, asked for on standard input and on the command
-    # line. Warm the page cache first, so that neither pays for a first load
-    # from disk.
-    for label, ours_one in (("stdin a file holding 16", Command([passgen], sixteen)),
-                            ("passgen 16", Command([passgen, "16"]))):
-        for command in (ours_one, pwgen_one):
+    def start_up(label, ours, theirs, theirs_label, limit, aim=None):
+        # Warm the page cache first, so that neither pays for a first load
+        # from disk.
+        for command in (ours, theirs):
             command.seconds()
-        ours, peer, ratio = race(ours_one, pwgen_one, args.start_runs)
-        rows.append((f"time to one password: {label}", ms(ours), "pwgen -s 16 1", ms(peer),
-                     f"{ratio:.2f}x the time", "<= 1.3x (aim 1.1x)", ratio <= 1.3))
+        ours_s, theirs_s, ratio = race(ours, theirs, args.start_runs)
+        target = f"<= {limit}x" + (f" (aim {aim}x)" if aim else "")
+        table.add(f"start to exit: {label}", ms(ours_s), theirs_label, ms(theirs_s),
+                  f"{ratio:.2f}x the time", target, met=ratio <= limit)
+
+    def faster(label, ours, theirs, theirs_label, at_least, runs):
+        ours_s, theirs_s, ratio = race(ours, theirs, runs)
+        table.add(label, f"{ours_s:.3f} s", theirs_label, f"{theirs_s:.3f} s",
+                  f"{1 / ratio:.0f}x faster", f">= {at_least}x faster", met=1 / ratio >= at_least)
+
+    def slower(label, ours, theirs, theirs_label, at_most, runs):
+        ours_s, theirs_s, ratio = race(ours, theirs, runs)
+        table.add(label, f"{ours_s * 1000:.1f} ms", theirs_label, f"{theirs_s * 1000:.1f} ms",
+                  f"{ratio:.2f}x the time", f"<= {at_most}x", met=ratio <= at_most)
+
+    peer_kib = median_peak(pwgen_one)
+
+    def peak(label, command):
+        kib = median_peak(command, 3)
+        table.add(f"peak RSS: {label}", f"{kib} KiB", "pwgen -s 16 1", f"{peer_kib} KiB",
+                  f"{kib / peer_kib:.2f}x", "<= 1.5x", met=kib <= 1.5 * peer_kib)
+
+    # The default: the dialogue and the one-shot form against pwgen.
+    start_up("stdin a file holding 16", Command([passgen], sixteen), pwgen_one, "pwgen -s 16 1",
+             1.3, 1.1)
+    start_up("passgen 16", passgen_one, pwgen_one, "pwgen -s 16 1", 1.3, 1.1)
 
     # The same count of characters and raw bytes, so the time ratio is the
     # rate ratio: characters per second against bytes per second.
@@ -129,36 +176,40 @@ def main():
         Command(["dd", "if=/dev/urandom", "of=/dev/null", "bs=64K", f"count={DD_BLOCKS}",
                  "status=none"]), args.runs)
     rate = 1 / ratio
-    rows.append(("one password of 10^9 characters", f"{BILLION / ours / 1e6:.0f} M chars/s",
-                 "dd from /dev/urandom, 64K blocks", f"{DD_BLOCKS * 65536 / peer / 1e6:.0f} MB/s",
-                 f"{rate:.2f}x the rate", ">= 0.8x (aim 0.9x)", rate >= 0.8))
+    table.add("one password of 10^9 characters", f"{BILLION / ours / 1e6:.0f} M chars/s",
+              "dd from /dev/urandom, 64K blocks", f"{DD_BLOCKS * 65536 / peer / 1e6:.0f} MB/s",
+              f"{rate:.2f}x the rate", ">= 0.8x (aim 0.9x)", met=rate >= 0.8)
 
     pwgen_bulk = Command(["pwgen", "-s", "16", str(REQUESTS)])
-    for label, ours_bulk in (
-            ("10^6 requests of length 16, piped in",
-             shell(f"cat {requests} | exec {passgen} >/dev/null")),
-            ("passgen 16 1000000", Command([passgen, "16", str(REQUESTS)]))):
-        ours, peer, ratio = race(ours_bulk, pwgen_bulk, args.bulk_runs)
-        rows.append((label, f"{ours:.3f} s", "pwgen -s 16 1000000", f"{peer:.3f} s",
-                     f"{1 / ratio:.0f}x faster", ">= 100x faster", 1 / ratio >= 100))
+    faster("10^6 requests of length 16, piped in",
+           shell(f"cat {requests} | exec {passgen} >/dev/null"), pwgen_bulk,
+           "pwgen -s 16 1000000", 100, args.bulk_runs)
+    faster("passgen 16 1000000", Command([passgen, "16", str(REQUESTS)]), pwgen_bulk,
+           "pwgen -s 16 1000000", 100, args.bulk_runs)
+    peak("length 8, asked on stdin", Command([passgen], eight))
+    peak("length 10^9, asked on stdin", Command([passgen], billion))
 
-    peer_kib = median_peak(pwgen_one)
-    for label, answers in (("8", eight), ("10^9", billion)):
-        kib = median_peak(Command([passgen], answers), 3)
-        rows.append((f"peak RSS at length {label}", f"{kib} KiB", "pwgen -s 16 1",
-                     f"{peer_kib} KiB", f"{kib / peer_kib:.2f}x", "<= 1.5x", kib <= 1.5 * peer_kib))
+    # Site rules: their start-up against the default's, the exact drawing
+    # when few strings qualify, and -y in bulk against pwgen -sy.
+    passgen_y = Command([passgen, "-y", "16"])
+    passgen_rules = Command([passgen, "--rules", RULES, "16"])
+    start_up("passgen -y 16", passgen_y, passgen_one, "passgen 16", 1.1)
+    start_up("passgen --rules '<4 classes, 8 to 20>' 16", passgen_rules, passgen_one,
+             "passgen 16", 1.1)
+    slower("8 single-character requirements, length 8, 10^4 passwords",
+           Command([passgen, "--rules", EIGHT_SINGLES, "8", "10000"]),
+           Command([passgen, "8", "10000"]), "passgen 8 10000", 20, 21)
+    faster("passgen -y 16 1000000", Command([passgen, "-y", "16", str(REQUESTS)]),
+           Command(["pwgen", "-sy", "16", str(REQUESTS)]), "pwgen -sy 16 1000000", 100,
+           args.bulk_runs)
+    peak("passgen -y 16", passgen_y)
+    peak("passgen --rules '<4 classes, 8 to 20>' 16", passgen_rules)
 
     shutil.rmtree(folder)
-    header = ("workload", "passgen", "peer", "peer figure", "ratio", "target", "met")
-    table = [header] + [row[:-1] + ("yes" if row[-1] else "NO",) for row in rows]
-    widths = [max(len(str(row[i])) for row in table) for i in range(len(header))]
-    for i, row in enumerate(table):
-        print("| " + " | ".join(str(cell).ljust(w) for cell, w in zip(row, widths)) + " |")
-        if i == 0:
-            print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     print(f"\nmedians; ratios are medians of back-to-back pairs ({args.start_runs} pairs for "
-          f"start-up, {args.runs} for the long password, {args.bulk_runs} for the bulk rows)")
-    return 0 if all(row[-1] for row in rows) else 1
+          f"start-up, {args.runs} for the long password, {args.bulk_runs} for the bulk rows, 21 "
+          f"for the requirements)")
+    return 0 if table.all_met else 1
 
 
 if __name__ == "__main__":

@@ -118,41 +118,48 @@ Command usage_error(std::string problem) {
   return command;
 }
 
-std::string long_name(int key) {
-  const auto* const entry = std::ranges::find(long_options, key, &option::val);
-  return std::string("--") + entry->name;
-}
-
 // Why getopt refused `element`, the argument it stopped at: `result` is
-// what it returned, `which` the option it names (optopt).
+// what it returned, `which` the option it names (optopt). getopt does not
+// tell an unknown long option from an ambiguous one, and glibc and the
+// BSD getopt of MinGW do not agree on an argument given to an option that
+// takes none, so long options are looked up here.
 std::string refusal(int result, std::string_view element, int which) {
-  const bool is_long = element.starts_with("--");
-  if (result == ':') {
-    const std::string name =
-        is_long ? long_name(which) : std::string("-") + static_cast<char>(which);
-    return "option '" + name + "' requires an argument";
+  if (!element.starts_with("--")) {
+    const std::string name = std::string("-") + static_cast<char>(which);
+    return result == ':' ? "option '" + name + "' requires an argument"
+                         : "invalid option '" + name + "'";
   }
-  if (is_long) {
-    // getopt does not say whether a long option was unknown or ambiguous.
-    const std::string_view name = element.substr(2, element.find('=') - 2);
-    std::vector<std::string> matches;
-    for (const option& entry : long_options) {
-      if (entry.name != nullptr && std::string_view(entry.name).starts_with(name)) {
-        matches.push_back(std::string("'--") + entry.name + "'");
+  const std::string_view name = element.substr(2, element.find('=') - 2);
+  std::vector<const option*> matches;
+  for (const option& entry : long_options) {
+    if (entry.name != nullptr && std::string_view(entry.name).starts_with(name)) {
+      if (entry.name == name) {
+        matches = {&entry};
+        break;
       }
+      matches.push_back(&entry);
     }
-    if (matches.size() > 1 && std::ranges::none_of(long_options, [&](const option& entry) {
-          return entry.name != nullptr && entry.name == name;
-        })) {
-      std::string list = matches.front();
-      for (std::size_t i = 1; i < matches.size(); ++i) {
-        list += (i + 1 == matches.size() ? " or " : ", ") + matches[i];
-      }
-      return "option '--" + std::string(name) + "' is ambiguous: " + list;
-    }
-    return "invalid option '" + std::string(element) + "'";
   }
-  return "invalid option '-" + std::string(1, static_cast<char>(which)) + "'";
+  if (matches.size() > 1) {
+    std::string list;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      list += std::string(i == 0                    ? ""
+                          : i + 1 == matches.size() ? " or "
+                                                    : ", ") +
+              "'--" + matches[i]->name + "'";
+    }
+    return "option '--" + std::string(name) + "' is ambiguous: " + list;
+  }
+  if (matches.size() == 1) {
+    const std::string full = std::string("--") + matches.front()->name;
+    if (element.find('=') != std::string_view::npos && matches.front()->has_arg == no_argument) {
+      return "option '" + full + "' doesn't allow an argument";
+    }
+    if (result == ':') {
+      return "option '" + full + "' requires an argument";
+    }
+  }
+  return "invalid option '" + std::string(element) + "'";
 }
 
 // --symbols=SET: printable ASCII punctuation, at least one character.

@@ -76,7 +76,8 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndTheArgument) {
       {{"-3"}, "invalid option '-3'"},
       {{"-q"}, "invalid option '-q'"},
       {{"--bogus"}, "invalid option '--bogus'"},
-      {{"--help=yes"}, "invalid option '--help=yes'"},
+      {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"--verb=1"}, "option '--verbose' doesn't allow an argument"},
       {{"16", "-q"}, "invalid option '-q'"},
   };
   for (const auto& c : cases) {
