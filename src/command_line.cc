@@ -64,6 +64,7 @@ constexpr std::string_view help[] = {
 constexpr std::string_view version[] = {
     "passgen " PASSGEN_VERSION,
     "Free software under the MIT License; it comes with no warranty.",
+    "Word list: EFF large wordlist, (c) 2016 Electronic Frontier Foundation, CC BY 3.0 US.",
 };
 
 // Keys of the long options that have no short form.

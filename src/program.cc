@@ -9,6 +9,7 @@
 #include "passgen/failure.h"
 #include "passgen/password_lines.h"
 #include "passgen/password_maker.h"
+#include "passgen/passphrases.h"
 #include "passgen/random_pool.h"
 #include "passgen/strength.h"
 
@@ -67,6 +68,9 @@ LengthRange allowed(const Command& command) {
 
 std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& pool,
                                           std::uint32_t longest) {
+  if (command.words) {
+    return std::make_unique<Passphrases>(pool, command.separator);
+  }
   return make_character_maker(pool, command.policy, longest);
 }
 

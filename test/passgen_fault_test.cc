@@ -51,6 +51,9 @@ std::string huge_requests() {
 // Two billion passwords of 16 characters: as long a job for the one-shot form.
 const std::vector<std::string> huge_one_shot = {"16", "2000000000"};
 
+// And two billion passphrases of six words.
+const std::vector<std::string> huge_passphrases = {"-w", "6", "2000000000"};
+
 TEST(PassgenFaults, BrokenStreamsEndItAtOnceWithStatusOneAndTheCause) {
   const struct {
     Stdin in;
@@ -61,6 +64,7 @@ TEST(PassgenFaults, BrokenStreamsEndItAtOnceWithStatusOneAndTheCause) {
 #ifdef _WIN32
       {Stdin::text, Stdout::closed, "passgen: cannot write standard output: ", {}},
       {Stdin::text, Stdout::closed, "passgen: cannot write standard output: ", huge_one_shot},
+      {Stdin::text, Stdout::closed, "passgen: cannot write standard output: ", huge_passphrases},
       {Stdin::closed, Stdout::captured, "passgen: cannot read standard input: ", {}},
 #else
       {Stdin::text,
@@ -69,6 +73,8 @@ TEST(PassgenFaults, BrokenStreamsEndItAtOnceWithStatusOneAndTheCause) {
        {}},
       {Stdin::text, Stdout::full,
        "passgen: cannot write standard output: No space left on device\n", huge_one_shot},
+      {Stdin::text, Stdout::full,
+       "passgen: cannot write standard output: No space left on device\n", huge_passphrases},
       {Stdin::text,
        Stdout::closed,
        "passgen: cannot write standard output: Bad file descriptor\n",
@@ -132,8 +138,8 @@ TEST(PassgenFaults, AReaderThatGoesAwayEndsItBySigpipe) { GTEST_SKIP() << "POSIX
 TEST(PassgenFaults, AnInterruptEndsItWhileAPasswordStreams) { GTEST_SKIP() << "POSIX signals"; }
 #else
 TEST(PassgenFaults, AReaderThatGoesAwayEndsItBySigpipe) {
-  // The dialogue, and `passgen 16 2000000000 | head -n 2`.
-  for (const auto& arguments : {std::vector<std::string>{}, huge_one_shot}) {
+  // The dialogue, `passgen 16 2000000000 | head -n 2` and the same in words.
+  for (const auto& arguments : {std::vector<std::string>{}, huge_one_shot, huge_passphrases}) {
     StreamingPassgen passgen(false, arguments);
     passgen.output.close_reader();
     const std::optional<int> status = passgen.child->wait_for(10s);

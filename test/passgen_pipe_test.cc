@@ -127,7 +127,7 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
       {{"--", "3"}, 0, line + "{3}\n", ""},
       {{"-h"}, 0, "Usage: passgen [^]*Exit status[^]*\n", ""},
       {{"--help"}, 0, "Usage: passgen [^]*", ""},
-      {{"-V"}, 0, "passgen 1\\.0\\.0\n[^\n]*MIT[^\n]*\n", ""},
+      {{"-V"}, 0, "passgen 1\\.0\\.0\n[^\n]*MIT[^\n]*\n[^\n]*EFF[^\n]*CC BY 3\\.0 US\\.\n", ""},
       {{"--version"}, 0, "passgen 1\\.0\\.0\n[^]*", ""},
       {{"0"}, 2, "", "passgen: invalid length '0'[^\n]*" + try_help},
       {{"-3"}, 2, "", "passgen: invalid option '-3'" + try_help},
@@ -173,6 +173,15 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
        "",
        "passgen: option '--ver' is ambiguous: '--version' or '--verbose'" + try_help},
       {{"-r"}, 2, "", "passgen: option '-r' requires an argument" + try_help},
+      // Passphrases: words of small letters (four hold a hyphen).
+      {{"-w", "--separator= ", "6", "2"}, 0, "([a-z-]+( [a-z-]+){5}\n){2}", ""},
+      {{"-v", "-w", "6"}, 0, "[a-z-]+\n", "passgen: 77\\.5 bits\n"},
+      {{"-w", "--separator=", "--bits=80", "-v"}, 0, "[a-z-]+\n", "passgen: 90\\.5 bits\n"},
+      {{"-w", "0"}, 2, "",
+       "passgen: invalid word count '0': a whole number from 1 to 2147483647 is expected" +
+           try_help},
+      {{"-w", "-B", "6"}, 2, "", "passgen: -w makes passphrases of words; it takes no character "
+                                 "option \\(-y, --symbols, -B, -x, --rules\\)" + try_help},
       // Settings that no length can serve stop the dialogue before its banner.
       {{"-r", "maxlength: 3; required: [a]; required: [b]; required: [c]; required: [d]"},
        2,
@@ -205,6 +214,16 @@ TEST(PassgenThroughPipes, TheDialogueFollowsTheSettings) {
       << outcome.out;
   // The strength before each password, and only then.
   EXPECT_EQ(plain(outcome.err), "passgen: 16.6 bits\n");
+}
+
+TEST(PassgenThroughPipes, TheDialogueInWordsAsksAndAnswersAsForCharacters) {
+  const Outcome outcome = run_passgen("3\n0\n", testing::Stdin::text, testing::Stdout::captured,
+                                      std::chrono::seconds(60), {"-w", "--separator=."});
+  EXPECT_EQ(exit_code(outcome.status), 0);
+  EXPECT_TRUE(std::regex_match(plain(outcome.out),
+                               std::regex(banner + prompt + label + "[a-z-]+\\.[a-z-]+\\.[a-z-]+\n" +
+                                          prompt + invalid + prompt + "\n")))
+      << outcome.out;
 }
 
 TEST(PassgenCommandLine, TheOneShotFormNeedsNoStandardInput) {
