@@ -1,7 +1,7 @@
 #include "passgen/constrained_passwords.h"
 
-#include <cmath>
 #include <string_view>
+#include "passgen/binary_log.h"
 
 #include "passgen/wipe.h"
 
@@ -39,7 +39,7 @@ ConstrainedPasswords::Method ConstrainedPasswords::method_for(std::uint32_t leng
   // a fraction p of the strings qualify; building by index costs
   // microseconds whatever p is. Below 1 in 64, the index wins.
   const double log2_qualifying =
-      counts_.total(length).log2() - length * std::log2(static_cast<double>(alphabet_size_));
+      counts_.total(length).log2() - length * binary_log(static_cast<double>(alphabet_size_));
   return log2_qualifying >= -6 ? Method::retry : Method::by_index;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <limits>
+#include "passgen/binary_log.h"
 
 #include "passgen/wipe.h"
 
@@ -176,7 +176,7 @@ double Natural::log2() const {
   const std::size_t shift = bits > limb_bits ? bits - limb_bits : 0;
   Natural top = *this;
   top >>= shift;
-  return std::log2(static_cast<double>(top.low_word())) + static_cast<double>(shift);
+  return binary_log(static_cast<double>(top.low_word())) + static_cast<double>(shift);
 }
 
 void Natural::wipe() {

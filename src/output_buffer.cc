@@ -15,7 +15,7 @@ OutputBuffer::OutputBuffer(ByteSink& sink, Options options)
 // Reserved space counts too: a password that failed half-way lies there.
 OutputBuffer::~OutputBuffer() { wipe(buffer_.get(), high_water_); }
 
-void OutputBuffer::write(std::string_view text) {
+void OutputBuffer::write_in_pieces(std::string_view text) {
   while (!text.empty()) {
     const std::span<char> space = reserve(text.size());
     std::memcpy(space.data(), text.data(), space.size());

@@ -1,8 +1,9 @@
 #include "passgen/passphrases.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <utility>
+#include "passgen/binary_log.h"
 
 #include "passgen/strength.h"
 #include "passgen/wipe.h"
@@ -20,7 +21,7 @@ Passphrases::Passphrases(RandomPool& pool, std::string separator)
     : pool_(pool), separator_(std::move(separator)) {}
 
 double Passphrases::bits(std::uint32_t length) const {
-  return length * std::log2(static_cast<double>(word_count));
+  return length * binary_log(static_cast<double>(word_count));
 }
 
 std::optional<std::uint32_t> Passphrases::length_for_bits(std::uint32_t bits) const {
@@ -28,11 +29,11 @@ std::optional<std::uint32_t> Passphrases::length_for_bits(std::uint32_t bits) co
 }
 
 std::size_t Passphrases::draw_index() {
-  std::array<std::uint8_t, 2> bytes{};
+  std::array<std::uint8_t, 2> pair{};
   for (;;) {
-    pool_.take(bytes);
-    const unsigned value = bytes[0] | static_cast<unsigned>(bytes[1]) << 8U;
-    wipe(bytes.data(), bytes.size());
+    pool_.take(pair);
+    const unsigned value = pair[0] | static_cast<unsigned>(pair[1]) << 8U;
+    wipe(pair.data(), pair.size());
     if (value < accepted_limit) {
       return value % word_count;
     }
@@ -40,11 +41,29 @@ std::size_t Passphrases::draw_index() {
 }
 
 void Passphrases::write(std::uint32_t length, OutputBuffer& out) {
-  for (std::uint32_t i = 0; i < length; ++i) {
-    if (i > 0) {
+  std::uint32_t written = 0;
+  const auto put = [&](std::size_t index) {
+    if (written++ > 0) {
       out.write(separator_);
     }
-    out.write(words_[draw_index()]);
+    out.write(words_[index]);
+  };
+  while (written < length) {
+    // The pairs of bytes for many words at once; a pair the pool splits
+    // at the end of a block is taken whole by draw_index().
+    const auto bytes = pool_.peek(2 * std::min<std::size_t>(length - written, 512));
+    if (bytes.size() < 2) {
+      put(draw_index());
+      continue;
+    }
+    std::size_t used = 0;
+    for (; used + 2 <= bytes.size() && written < length; used += 2) {
+      const unsigned value = bytes[used] | static_cast<unsigned>(bytes[used + 1]) << 8U;
+      if (value < accepted_limit) {
+        put(value % word_count);
+      }
+    }
+    pool_.consume(used);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "passgen/password_maker.h"
 
 #include <algorithm>
-#include <cmath>
+#include "passgen/binary_log.h"
 
 #include "passgen/constrained_passwords.h"
 #include "passgen/password_counts.h"
@@ -15,7 +15,7 @@ StreamedPasswords::StreamedPasswords(RandomPool& pool, const PasswordPolicy& pol
       lengths_{policy.min_length, policy.max_length} {}
 
 double StreamedPasswords::bits(std::uint32_t length) const {
-  return length * std::log2(static_cast<double>(alphabet_size_));
+  return length * binary_log(static_cast<double>(alphabet_size_));
 }
 
 std::optional<std::uint32_t> StreamedPasswords::length_for_bits(std::uint32_t bits) const {

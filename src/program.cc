@@ -7,9 +7,9 @@
 
 #include "passgen/dialogue.h"
 #include "passgen/failure.h"
+#include "passgen/passphrases.h"
 #include "passgen/password_lines.h"
 #include "passgen/password_maker.h"
-#include "passgen/passphrases.h"
 #include "passgen/random_pool.h"
 #include "passgen/strength.h"
 

@@ -2,9 +2,8 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
-#include <cmath>
 #include <string>
+#include "passgen/binary_log.h"
 
 #include "passgen/natural.h"
 
@@ -104,8 +103,9 @@ std::optional<std::uint64_t> shortest_power_reaching(std::uint64_t base, std::ui
     return bits == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
   }
   // A first guess in floating point, then settled exactly.
-  auto length = static_cast<std::uint64_t>(
-      std::ceil(static_cast<double>(bits) / std::log2(static_cast<double>(base))));
+  auto length = static_cast<std::uint64_t>(static_cast<double>(bits) /
+                                           binary_log(static_cast<double>(base))) +
+                1;
   while (length > 0 && power_reaches(base, length - 1, bits)) {
     --length;
   }
@@ -116,9 +116,10 @@ std::optional<std::uint64_t> shortest_power_reaching(std::uint64_t base, std::ui
 }
 
 std::string format_bits(double bits) {
-  std::array<char, 64> text{};
-  const auto result = std::to_chars(text.begin(), text.end(), bits, std::chars_format::fixed, 1);
-  return std::string(text.begin(), result.ptr) + " bits";
+  // In integers: the floating-point formatting of the C++ library would
+  // bring tens of kilobytes into every start for this one line.
+  const auto tenths = static_cast<std::uint64_t>(bits * 10 + 0.5);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " bits";
 }
 
 }  // namespace passgen

@@ -177,11 +177,17 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
       {{"-w", "--separator= ", "6", "2"}, 0, "([a-z-]+( [a-z-]+){5}\n){2}", ""},
       {{"-v", "-w", "6"}, 0, "[a-z-]+\n", "passgen: 77\\.5 bits\n"},
       {{"-w", "--separator=", "--bits=80", "-v"}, 0, "[a-z-]+\n", "passgen: 90\\.5 bits\n"},
-      {{"-w", "0"}, 2, "",
+      {{"-w", "0"},
+       2,
+       "",
        "passgen: invalid word count '0': a whole number from 1 to 2147483647 is expected" +
            try_help},
-      {{"-w", "-B", "6"}, 2, "", "passgen: -w makes passphrases of words; it takes no character "
-                                 "option \\(-y, --symbols, -B, -x, --rules\\)" + try_help},
+      {{"-w", "-B", "6"},
+       2,
+       "",
+       "passgen: -w makes passphrases of words; it takes no character "
+       "option \\(-y, --symbols, -B, -x, --rules\\)" +
+           try_help},
       // Settings that no length can serve stop the dialogue before its banner.
       {{"-r", "maxlength: 3; required: [a]; required: [b]; required: [c]; required: [d]"},
        2,
@@ -220,9 +226,9 @@ TEST(PassgenThroughPipes, TheDialogueInWordsAsksAndAnswersAsForCharacters) {
   const Outcome outcome = run_passgen("3\n0\n", testing::Stdin::text, testing::Stdout::captured,
                                       std::chrono::seconds(60), {"-w", "--separator=."});
   EXPECT_EQ(exit_code(outcome.status), 0);
-  EXPECT_TRUE(std::regex_match(plain(outcome.out),
-                               std::regex(banner + prompt + label + "[a-z-]+\\.[a-z-]+\\.[a-z-]+\n" +
-                                          prompt + invalid + prompt + "\n")))
+  EXPECT_TRUE(std::regex_match(
+      plain(outcome.out), std::regex(banner + prompt + label + "[a-z-]+\\.[a-z-]+\\.[a-z-]+\n" +
+                                     prompt + invalid + prompt + "\n")))
       << outcome.out;
 }
 

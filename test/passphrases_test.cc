@@ -36,7 +36,7 @@ TEST(Passphrases, TwoLittleEndianBytesBelowEightListsPickAWord) {
   } cases[] = {
       {{0, 0}, 1, "-", "abacus"},
       {{1, 0, 0x60, 0x1E}, 2, "-", "abdomen-abacus"},  // 0x1E60 = 7776 is word 0 again
-      {{0xFF, 0xF2}, 1, "-", "zoom"},  // 62207 = 8 * 7776 - 1, the last value used
+      {{0xFF, 0xF2}, 1, "-", "zoom"},                  // 62207 = 8 * 7776 - 1, the last value used
       {{0x00, 0xF3, 0xFF, 0xFF, 1, 0}, 1, "-", "abdomen"},  // 62208 and 65535 are drawn again
       {{0, 0}, 3, "", "abacusabacusabacus"},
       {{1, 0}, 3, " + ", "abdomen + abdomen + abdomen"},

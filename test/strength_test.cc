@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "passgen/binary_log.h"
 #include "passgen/natural.h"
 
 namespace passgen {
@@ -61,10 +63,23 @@ TEST(Strength, StaysExactAtTheLargestBitCounts) {
   }
 }
 
+TEST(Strength, BinaryLogAgreesWithTheMathsLibrary) {
+  for (double x = 1; x < 1e300; x *= 1.37) {
+    EXPECT_NEAR(binary_log(x), std::log2(x), 4e-16 * std::max(1.0, std::log2(x))) << x;
+  }
+  for (const double x : {1.0, 2.0, 63.0, 94.0, 7776.0, 1.4142135623730951, 1.4142135623730954}) {
+    EXPECT_NEAR(binary_log(x), std::log2(x), 1e-15) << x;
+  }
+  EXPECT_EQ(binary_log(0), -INFINITY);
+}
+
 TEST(Strength, IsStatedToATenth) {
   EXPECT_EQ(format_bits(16 * std::log2(63.0)), "95.6 bits");
   EXPECT_EQ(format_bits(6 * std::log2(7776.0)), "77.5 bits");
   EXPECT_EQ(format_bits(0), "0.0 bits");
+  EXPECT_EQ(format_bits(104.5925), "104.6 bits");
+  EXPECT_EQ(format_bits(71.949), "71.9 bits");
+  EXPECT_EQ(format_bits(2147483647.0 * 6.6), "14173392070.2 bits");
 }
 
 }  // namespace

@@ -33,7 +33,23 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  void write(std::string_view text);
+  void write(std::string_view text) {
+    // Short texts (a word, a line end) mostly fit: copied here, without a
+    // call into the C library.
+    const std::size_t used = used_;
+    if (text.size() <= capacity - used) {
+      // Locals only: a store through char* could change any member.
+      char* const to = buffer_.get() + used;
+      const char* const from = text.data();
+      for (std::size_t i = 0, size = text.size(); i < size; ++i) {
+        to[i] = from[i];
+      }
+      used_ = used + text.size();
+      high_water_ = used_ > high_water_ ? used_ : high_water_;
+      return;
+    }
+    write_in_pieces(text);
+  }
   void end_line();
   void flush();
 
@@ -43,6 +59,8 @@ class OutputBuffer {
   void commit(std::size_t count);
 
  private:
+  void write_in_pieces(std::string_view text);
+
   ByteSink& sink_;
   Options options_;
   // Not cleared when allocated: a short run then touches only the pages it
