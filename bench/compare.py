@@ -205,10 +205,17 @@ def main():
     peak("passgen -y 16", passgen_y)
     peak("passgen --rules '<4 classes, 8 to 20>' 16", passgen_rules)
 
+    # Passphrases against passwords of characters.
+    passgen_words = Command([passgen, "-w", "6"])
+    start_up("passgen -w 6", passgen_words, passgen_one, "passgen 16", 1.1)
+    slower("passgen -w 6 1000000", Command([passgen, "-w", "6", str(REQUESTS)]),
+           Command([passgen, "16", str(REQUESTS)]), "passgen 16 1000000", 3, 9)
+    peak("passgen -w 6", passgen_words)
+
     shutil.rmtree(folder)
     print(f"\nmedians; ratios are medians of back-to-back pairs ({args.start_runs} pairs for "
-          f"start-up, {args.runs} for the long password, {args.bulk_runs} for the bulk rows, 21 "
-          f"for the requirements)")
+          f"start-up, {args.runs} for the long password, {args.bulk_runs} for the bulk rows against "
+          f"pwgen, 21 for the requirements, 9 for passphrases in bulk)")
     return 0 if table.all_met else 1
 
 

@@ -91,13 +91,13 @@ void draw_and_check(const passgen::PasswordRules& rules) {
   if (!policy.constrained()) {
     policy.max_consecutive = passgen::longest_built_whole;  // counted all the same
   }
-  const passgen::LengthRange lengths = passgen::allowed_lengths(policy);
+  passgen::testing::SplitMix random;
+  passgen::RandomPool pool(random);
+  passgen::ConstrainedPasswords maker(pool, policy, 40);
+  const passgen::LengthRange lengths = maker.lengths();
   if (lengths.empty() || lengths.shortest > 40) {
     return;
   }
-  passgen::testing::SplitMix random;
-  passgen::RandomPool pool(random);
-  passgen::ConstrainedPasswords maker(pool, policy, {lengths.shortest, lengths.shortest});
   for (const auto method : {passgen::ConstrainedPasswords::Method::by_index,
                             passgen::ConstrainedPasswords::Method::retry}) {
     if (method == passgen::ConstrainedPasswords::Method::retry &&

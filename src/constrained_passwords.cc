@@ -1,5 +1,6 @@
 #include "passgen/constrained_passwords.h"
 
+#include <algorithm>
 #include <string_view>
 #include "passgen/binary_log.h"
 
@@ -8,12 +9,14 @@
 namespace passgen {
 
 ConstrainedPasswords::ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy,
-                                           LengthRange lengths)
+                                           std::uint32_t longest)
     : pool_(pool),
       characters_(pool, policy.allowed),
       alphabet_size_(policy.allowed.size()),
-      lengths_(lengths),
-      counts_(policy, lengths.empty() ? 0 : lengths.longest) {}
+      // Up to 16 at least, to find the shortest allowed length.
+      counts_(policy, std::min(std::max(longest, static_cast<std::uint32_t>(max_requirements)),
+                               longest_built_whole)),
+      lengths_(allowed_lengths(policy, counts_)) {}
 
 ConstrainedPasswords::~ConstrainedPasswords() {
   wipe(password_.data(), password_.size());
@@ -26,7 +29,8 @@ double ConstrainedPasswords::bits(std::uint32_t length) const {
 
 std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t bits) const {
   // The count reaches 2^bits when it has more than `bits` bits.
-  for (std::uint32_t length = lengths_.shortest; length <= lengths_.longest; ++length) {
+  const std::uint32_t longest = std::min(lengths_.longest, counts_.longest());
+  for (std::uint32_t length = lengths_.shortest; length <= longest; ++length) {
     if (counts_.total(length).bit_length() > bits) {
       return length;
     }

@@ -3,11 +3,8 @@
 #include <sys/random.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <string>
 
-#include "passgen/failure.h"
+#include "passgen/random_calls.h"
 #include "passgen/system_random.h"
 
 namespace passgen {
@@ -19,20 +16,15 @@ constexpr std::size_t max_request = std::size_t{1} << 25;
 }  // namespace
 
 void SystemRandom::fill(std::span<std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    // Flags 0: block only until the kernel's generator has been seeded once
-    // after boot, never after that, and never hand out unseeded bytes.
-    const ssize_t count = ::getrandom(bytes.data(), std::min(bytes.size(), max_request), 0);
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throw Failure(std::string("the random generator failed: ") + std::strerror(errno));
-    }
-    // A large request can come back short when a signal arrives; the rest
-    // is asked for again.
-    bytes = bytes.subspan(static_cast<std::size_t>(count));
-  }
+  // Flags 0: block only until the kernel's generator has been seeded once
+  // after boot, never after that, and never hand out unseeded bytes. A
+  // large request can come back short when a signal arrives; the rest is
+  // asked for again.
+  fill_by_calls(
+      [](std::span<std::uint8_t> rest) {
+        return static_cast<long>(::getrandom(rest.data(), std::min(rest.size(), max_request), 0));
+      },
+      bytes);
 }
 
 }  // namespace passgen

@@ -1,6 +1,7 @@
 #include "passgen/input_buffer.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace passgen {
@@ -9,7 +10,7 @@ InputBuffer::InputBuffer(ByteReader& reader, OutputBuffer& tied, std::function<v
     : reader_(reader),
       tied_(tied),
       before_wait_(std::move(before_wait)),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity)) {}
+      buffer_(new (std::nothrow) char[capacity]) {}
 
 void InputBuffer::skip_line() {
   // Scans block by block, so a line of any length takes constant memory.

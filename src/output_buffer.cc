@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "passgen/wipe.h"
@@ -9,11 +10,29 @@
 namespace passgen {
 
 OutputBuffer::OutputBuffer(ByteSink& sink, Options options)
-    : sink_(sink), options_(options), buffer_(std::make_unique_for_overwrite<char[]>(capacity)) {}
+    : sink_(sink), options_(options), buffer_(new (std::nothrow) char[capacity]) {}
 
 // The buffer held passwords; they should not outlive it in freed memory.
 // Reserved space counts too: a password that failed half-way lies there.
 OutputBuffer::~OutputBuffer() { wipe(buffer_.get(), high_water_); }
+
+OutputBuffer::Mark OutputBuffer::begin_line(std::size_t size) {
+  if (size > capacity - used_ && size <= capacity) {
+    flush();
+  }
+  return {used_, flushes_};
+}
+
+bool OutputBuffer::take_back(Mark mark) {
+  if (mark.flushes != flushes_) {
+    return false;
+  }
+  // Reserved space past the end counts: the characters of a password that
+  // failed half-way may lie there.
+  wipe(buffer_.get() + mark.used, high_water_ - mark.used);
+  used_ = high_water_ = mark.used;
+  return true;
+}
 
 void OutputBuffer::write_in_pieces(std::string_view text) {
   while (!text.empty()) {
@@ -33,12 +52,21 @@ void OutputBuffer::end_line() {
 
 void OutputBuffer::flush() {
   if (used_ == 0) {
+    wipe(buffer_.get(), std::exchange(high_water_, 0));
     return;
   }
   // Emptied first: after a failed write the program stops, and what could
-  // not be written must not be offered again.
+  // not be written must not be offered again. Wiped either way, with any
+  // reserved space that a failed password left written.
   const std::size_t count = std::exchange(used_, 0);
-  sink_.write({buffer_.get(), count});
+  ++flushes_;
+  try {
+    sink_.write({buffer_.get(), count});
+  } catch (...) {
+    wipe(buffer_.get(), std::exchange(high_water_, 0));
+    throw;
+  }
+  wipe(buffer_.get(), std::exchange(high_water_, 0));
 }
 
 std::span<char> OutputBuffer::reserve(std::size_t max) {

@@ -28,6 +28,11 @@ std::optional<std::uint32_t> Passphrases::length_for_bits(std::uint32_t bits) co
   return static_cast<std::uint32_t>(*shortest_power_reaching(word_count, bits));
 }
 
+std::uint64_t Passphrases::most_bytes(std::uint32_t length) const {
+  constexpr std::uint64_t longest_word = 9;
+  return length == 0 ? 0 : length * longest_word + (length - 1) * separator_.size();
+}
+
 std::size_t Passphrases::draw_index() {
   std::array<std::uint8_t, 2> pair{};
   for (;;) {
@@ -46,7 +51,7 @@ void Passphrases::write(std::uint32_t length, OutputBuffer& out) {
     if (written++ > 0) {
       out.write(separator_);
     }
-    out.write(words_[index]);
+    out.write(word(index));
   };
   while (written < length) {
     // The pairs of bytes for many words at once; a pair the pool splits

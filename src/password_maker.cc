@@ -30,7 +30,7 @@ void StreamedPasswords::write(std::uint32_t length, OutputBuffer& out) {
   generator_.write(length, out);
 }
 
-LengthRange allowed_lengths(const PasswordPolicy& policy) {
+LengthRange allowed_lengths(const PasswordPolicy& policy, const PasswordCounts& counts) {
   if (!policy.constrained()) {
     return {policy.min_length, policy.max_length};
   }
@@ -42,8 +42,8 @@ LengthRange allowed_lengths(const PasswordPolicy& policy) {
   // one when a character other than its last is added, so the allowed
   // lengths run from the shortest to the cap. The shortest is at most the
   // number of requirements: one character for each.
-  const std::uint32_t searched = std::min<std::uint32_t>(longest, max_requirements);
-  const PasswordCounts counts(policy, searched);
+  const std::uint32_t searched =
+      std::min({longest, static_cast<std::uint32_t>(max_requirements), counts.longest()});
   for (std::uint32_t length = 1; length <= searched; ++length) {
     if (!counts.total(length).is_zero()) {
       return {std::max(length, policy.min_length), longest};
@@ -57,9 +57,7 @@ std::unique_ptr<PasswordMaker> make_character_maker(RandomPool& pool, const Pass
   if (!policy.constrained()) {
     return std::make_unique<StreamedPasswords>(pool, policy);
   }
-  LengthRange lengths = allowed_lengths(policy);
-  lengths.longest = std::min(lengths.longest, longest);
-  return std::make_unique<ConstrainedPasswords>(pool, policy, lengths);
+  return std::make_unique<ConstrainedPasswords>(pool, policy, longest);
 }
 
 }  // namespace passgen

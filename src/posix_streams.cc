@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <string_view>
 
 #include "passgen/failure.h"
 #include "passgen/standard_streams.h"
@@ -75,6 +77,14 @@ void StandardError::write(std::span<const char> bytes) {
 
 OutputBuffer::Options standard_output_options() {
   return {.flush_each_line = ::isatty(STDOUT_FILENO) == 1, .line_end = "\n"};
+}
+
+void end_on_exhaustion() {
+  std::set_terminate([] {
+    constexpr std::string_view message = "passgen: out of memory\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
+    ::_exit(1);
+  });
 }
 
 void guard_standard_descriptors() {

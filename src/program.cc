@@ -1,6 +1,9 @@
 #include "passgen/program.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,11 +64,7 @@ std::string limit_of(const Command& command, LengthRange lengths) {
   return longest;
 }
 
-// The lengths the settings allow; none if they allow none.
-LengthRange allowed(const Command& command) {
-  return command.words ? LengthRange{} : allowed_lengths(command.policy);
-}
-
+// The maker for the command, ready for lengths up to `longest`.
 std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& pool,
                                           std::uint32_t longest) {
   if (command.words) {
@@ -75,14 +74,11 @@ std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& po
 }
 
 int write_passwords(const Command& command, const Console& console, OutputBuffer& out,
-                    RandomPool& pool) {
-  const LengthRange lengths = allowed(command);
-  const std::string unit = command.words ? "words" : "characters";
+                    PasswordMaker& maker) {
+  const LengthRange lengths = maker.lengths();
   std::uint32_t length = 0;
-  std::unique_ptr<PasswordMaker> maker;
   if (command.bits) {
-    maker = make_maker(command, pool, lengths.longest);
-    const std::optional<std::uint32_t> shortest = maker->length_for_bits(*command.bits);
+    const std::optional<std::uint32_t> shortest = maker.length_for_bits(*command.bits);
     if (!shortest) {
       return usage_error(console, "no length up to " + limit_of(command, lengths) + " reaches " +
                                       std::to_string(*command.bits) + " bits");
@@ -90,19 +86,19 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
     length = *shortest;
   } else {
     if (!lengths.contains(command.length)) {
-      return usage_error(console, "invalid " +
-                                      std::string(command.words ? "word count" : "length") + " '" +
-                                      std::to_string(command.length) + "': the settings allow " +
-                                      std::to_string(lengths.shortest) + " to " +
-                                      limit_of(command, lengths) + " " + unit);
+      return usage_error(
+          console, "invalid " + std::string(command.words ? "word count" : "length") + " '" +
+                       std::to_string(command.length) + "': the settings allow " +
+                       std::to_string(lengths.shortest) + " to " + limit_of(command, lengths) +
+                       (command.words ? " words" : " characters"));
     }
     length = static_cast<std::uint32_t>(command.length);
-    maker = make_maker(command, pool, length);
   }
   if (command.verbose) {
-    state_strength(console, maker->bits(length));
+    state_strength(console, maker.bits(length));
   }
-  write_password_lines(length, static_cast<std::uint32_t>(command.count), *maker, out);
+  write_password_lines(length, static_cast<std::uint32_t>(command.count), maker, out);
+  out.flush();
   return status_done;
 }
 
@@ -118,24 +114,32 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       return usage_error(console, command.problem);
     case Command::Action::passwords:
     case Command::Action::dialogue: {
-      const LengthRange lengths = allowed(command);
+      RandomPool pool(random);
+      if (!pool.allocated()) {
+        return out_of_memory(console);
+      }
+      // A length given on the command line is the longest that will be
+      // asked for; the dialogue and --bits may ask for any.
+      const bool one_length = command.action == Command::Action::passwords && !command.bits;
+      const std::unique_ptr<PasswordMaker> maker = make_maker(
+          command, pool,
+          one_length ? std::min(static_cast<std::uint32_t>(command.length), longest_built_whole)
+                     : longest_built_whole);
+      const LengthRange lengths = maker->lengths();
       if (lengths.empty()) {
         return usage_error(console, "no password meets these settings at any length up to " +
                                         limit_of(command, lengths));
       }
-      RandomPool pool(random);
       if (command.action == Command::Action::passwords) {
-        const int status = write_passwords(command, console, out, pool);
-        if (status != status_done) {
-          return status;
-        }
-        break;
+        return write_passwords(command, console, out, *maker);
       }
-      const std::unique_ptr<PasswordMaker> maker = make_maker(command, pool, lengths.longest);
       // Before each read that may wait, drop the random bytes drawn ahead:
       // the process may be copied while it waits (a cloned or restored
       // virtual machine), and every copy would answer from the same bytes.
       InputBuffer in(console.input, out, [&pool] { pool.discard_unused(); });
+      if (!in.allocated()) {
+        return out_of_memory(console);
+      }
       const auto announce = [&](std::int32_t length) {
         state_strength(console, maker->bits(static_cast<std::uint32_t>(length)));
       };
@@ -148,23 +152,56 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
   return status_done;
 }
 
+// What is still buffered was finished before the failure: a password cut
+// short by it has been taken back. After a failed write the buffer is
+// empty, so this writes nothing.
+void flush_finished_lines(OutputBuffer& out) {
+  try {
+    out.flush();
+  } catch (const Failure&) {
+  }
+}
+
 }  // namespace
+
+int out_of_memory(const Console& console) {
+  // Put together on the stack: there may be no memory for a string.
+  constexpr std::string_view message = "passgen: out of memory";
+  std::array<char, 32> line{};
+  const std::string_view end = console.output_options.line_end.substr(0, 2);
+  std::copy(message.begin(), message.end(), line.begin());
+  std::copy(end.begin(), end.end(), line.begin() + message.size());
+  try {
+    console.errors.write(std::span(line.data(), message.size() + end.size()));
+  } catch (...) {  // NOLINT(bugprone-empty-catch): nobody is left to tell
+  }
+  return status_failed;
+}
 
 int run_program(const Command& command, const Console& console, ByteSource& random) {
   OutputBuffer out(console.output, console.output_options);
+  if (!out.allocated()) {
+    return out_of_memory(console);
+  }
   try {
     return run(command, console, out, random);
   } catch (const Failure& failure) {
-    // What is still buffered was finished before the failure: a password
-    // that failed half-way never got into the buffer. After a failed write
-    // the buffer is empty, so this writes nothing.
-    try {
-      out.flush();
-    } catch (const Failure&) {
-    }
+    flush_finished_lines(out);
     const std::string problem = std::string("passgen: ") + failure.what();
     report(console, std::initializer_list<std::string_view>{problem});
     return status_failed;
+  } catch (const std::bad_alloc&) {
+    flush_finished_lines(out);
+    return out_of_memory(console);
+  }
+}
+
+int run_command_line(std::span<const char* const> arguments, const Console& console,
+                     ByteSource& random) {
+  try {
+    return run_program(parse_command_line(arguments), console, random);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(console);
   }
 }
 

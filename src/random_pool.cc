@@ -1,13 +1,14 @@
 #include "passgen/random_pool.h"
 
 #include <algorithm>
+#include <new>
 
 #include "passgen/wipe.h"
 
 namespace passgen {
 
 RandomPool::RandomPool(ByteSource& source)
-    : source_(source), block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_size)) {}
+    : source_(source), block_(new (std::nothrow) std::uint8_t[block_size]) {}
 
 RandomPool::~RandomPool() { discard_unused(); }
 
@@ -35,14 +36,15 @@ void RandomPool::take(std::span<std::uint8_t> bytes) {
 void RandomPool::discard_unused() {
   wipe(block_.get() + next_, end_ - next_);
   next_ = end_ = 0;
-  emptied_ = true;
+  last_draw_ = 0;
 }
 
 void RandomPool::refill(std::size_t wanted) {
   // About one byte in 64 is rejected and skipped, so a draw sized to its
   // request gets a sixteenth more and a few bytes besides: a second call
   // for the last characters of a short password is then rare.
-  const std::size_t size = emptied_ ? std::min(block_size, wanted + wanted / 16 + 16) : block_size;
+  const std::size_t size =
+      std::min(block_size, std::max(wanted + wanted / 16 + 16, 2 * last_draw_));
   // Only a draw that filled completely is handed out: if the source fails,
   // the pool stays empty and no byte of the failed call is used.
   next_ = end_ = 0;
@@ -54,7 +56,7 @@ void RandomPool::refill(std::size_t wanted) {
     throw;
   }
   end_ = size;
-  emptied_ = false;
+  last_draw_ = size;
 }
 
 }  // namespace passgen

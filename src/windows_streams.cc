@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "passgen/failure.h"
 #include "passgen/standard_streams.h"
@@ -44,13 +46,22 @@ std::size_t StandardInput::read(std::span<char> buffer) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD count = 0;
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
-  if (ReadFile(input, buffer.data(), wanted, &count, nullptr) == 0) {
+  // A pipe that another holder has put in PIPE_NOWAIT mode reports
+  // ERROR_NO_DATA while it is empty. Windows has no poll() for pipes, so
+  // the program sleeps between tries, longer the longer it has waited (up
+  // to a twentieth of a second), which costs next to no processor time.
+  DWORD pause_ms = 1;
+  while (ReadFile(input, buffer.data(), wanted, &count, nullptr) == 0) {
     const DWORD error = GetLastError();
     // A pipe whose writer has gone reports that instead of an empty read.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
       return 0;
     }
-    throw Failure(describe("cannot read standard input", error));
+    if (error != ERROR_NO_DATA) {
+      throw Failure(describe("cannot read standard input", error));
+    }
+    Sleep(pause_ms);
+    pause_ms = std::min<DWORD>(pause_ms * 2, 50);
   }
   // At a console, Ctrl-Z typed at the start of a line ends the input.
   if (count > 0 && buffer[0] == ctrl_z && is_console(input)) {
@@ -101,6 +112,16 @@ void StandardError::write(std::span<const char> bytes) {
 OutputBuffer::Options standard_output_options() {
   // Windows text ends its lines with CR LF.
   return {.flush_each_line = is_console(GetStdHandle(STD_OUTPUT_HANDLE)), .line_end = "\r\n"};
+}
+
+void end_on_exhaustion() {
+  std::set_terminate([] {
+    constexpr std::string_view message = "passgen: out of memory\r\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), message.data(), static_cast<DWORD>(message.size()),
+              &written, nullptr);
+    ExitProcess(1);
+  });
 }
 
 // Handles are not numbered, so a closed one cannot be taken over by a file

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,11 @@ class TempFile {
 // Closes a descriptor; -1 is let be.
 void close_descriptor(int descriptor);
 
+// Puts a pipe end in the mode another process sharing it might have set:
+// O_NONBLOCK on POSIX, PIPE_NOWAIT on Windows. Reads and writes that would
+// wait fail instead.
+void make_nonblocking(int descriptor);
+
 // A pipe whose ends are not inherited by children unless handed to them.
 struct Pipe {
   Pipe();
@@ -54,6 +60,8 @@ struct Pipe {
 
   // Reads up to `buffer.size()` bytes; 0 at the end, -1 on an error.
   long read(std::span<char> buffer) const;
+  // Writes `text`; returns how much was written, or -1 on an error.
+  long write(std::string_view text) const;
   void close_reader() { close_descriptor(std::exchange(reader, -1)); }
   void close_writer() { close_descriptor(std::exchange(writer, -1)); }
 

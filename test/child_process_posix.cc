@@ -62,6 +62,12 @@ Pipe::Pipe() {
   writer = ends[1];
 }
 
+long Pipe::write(std::string_view text) const { return ::write(writer, text.data(), text.size()); }
+
+void make_nonblocking(int descriptor) {
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+}
+
 long Pipe::read(std::span<char> buffer) const {
   return ::read(reader, buffer.data(), buffer.size());
 }

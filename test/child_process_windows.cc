@@ -83,6 +83,16 @@ Pipe::Pipe() {
   writer = ends[1];
 }
 
+long Pipe::write(std::string_view text) const {
+  return _write(writer, text.data(), static_cast<unsigned>(text.size()));
+}
+
+void make_nonblocking(int descriptor) {
+  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  SetNamedPipeHandleState(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), &mode, nullptr,
+                          nullptr);
+}
+
 long Pipe::read(std::span<char> buffer) const {
   return _read(reader, buffer.data(), static_cast<unsigned>(buffer.size()));
 }

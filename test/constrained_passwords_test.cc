@@ -119,7 +119,7 @@ TEST(ConstrainedPasswords, BothMethodsMakeEveryAllowedPasswordEquallyLikely) {
       for (ByteSource* source :
            {static_cast<ByteSource*>(&fixed), static_cast<ByteSource*>(&system)}) {
         RandomPool pool(*source);
-        ConstrainedPasswords maker(pool, c.policy, {1, 8});
+        ConstrainedPasswords maker(pool, c.policy, 8);
         const Draw draw = [&](std::size_t length) {
           std::string password(length, '\0');
           maker.fill(password, method);
@@ -163,13 +163,13 @@ TEST(ConstrainedPasswords, PicksTheIndexWhenFewStringsQualify) {
   RandomPool pool(source);
   PasswordPolicy eight =
       policy(classes::printable.characters(), {"a", "b", "c", "d", "e", "f", "g", "h"});
-  const ConstrainedPasswords rare(pool, eight, {8, 8});
+  const ConstrainedPasswords rare(pool, eight, 8);
   EXPECT_EQ(rare.method_for(8), Method::by_index);
   PasswordPolicy y = policy(classes::printable.characters().substr(1));
   for (const CharSet set : {classes::upper, classes::lower, classes::digit, classes::punctuation}) {
     y.required.push_back(set);
   }
-  const ConstrainedPasswords common(pool, y, {4, 16});
+  const ConstrainedPasswords common(pool, y, 16);
   EXPECT_EQ(common.method_for(16), Method::retry);
   EXPECT_NEAR(common.bits(16), 16 * std::log2(94.0) + std::log2(0.8192), 0.05);
 }
@@ -191,9 +191,9 @@ TEST(ConstrainedPasswords, PasswordsOfPublishedStyleRulesMeetThem) {
     const PasswordPolicy policy = std::get<PasswordPolicy>(make_policy(options(rules)));
     SystemRandom random;
     RandomPool pool(random);
-    const LengthRange lengths = allowed_lengths(policy);
+    auto maker = make_character_maker(pool, policy);
+    const LengthRange lengths = maker->lengths();
     ASSERT_FALSE(lengths.empty()) << text;
-    auto maker = make_character_maker(pool, policy, lengths.longest);
     for (const std::uint32_t length :
          {lengths.shortest, std::min(lengths.shortest + 7, lengths.longest), lengths.longest}) {
       for (int i = 0; i < 50; ++i) {

@@ -30,7 +30,7 @@ Conversation talk(std::vector<std::string> input_chunks, const PasswordPolicy& p
   OutputBuffer out(sink, {});
   InputBuffer in(reader, out);
   RandomPool pool(random);
-  const auto maker = make_character_maker(pool, policy, longest_built_whole);
+  const auto maker = make_character_maker(pool, policy);
   run_dialogue(in, out, *maker, before_password);
   return {sink.text, reader.seen_at_read, sink.writes};
 }

@@ -80,6 +80,29 @@ class FailingBytes final : public ByteSource {
   int successes_;
 };
 
+// Hands out 0, 255, 255, 255 over and over (an 'A' for every fourth byte,
+// so that a password takes many draws) until `budget` bytes have gone,
+// then fails like a broken generator: the draw that would go beyond it
+// fails whole.
+class BudgetedBytes final : public ByteSource {
+ public:
+  explicit BudgetedBytes(std::size_t budget) : left_(budget) {}
+
+  void fill(std::span<std::uint8_t> out) override {
+    if (out.size() > left_) {
+      throw Failure("the random generator failed: test");
+    }
+    left_ -= out.size();
+    for (std::uint8_t& byte : out) {
+      byte = next_++ % 4 == 0 ? 0 : 255;
+    }
+  }
+
+ private:
+  std::size_t left_;
+  std::size_t next_ = 0;
+};
+
 // Collects everything written, and can be told to fail.
 class StringSink final : public ByteSink {
  public:

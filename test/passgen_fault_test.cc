@@ -169,8 +169,9 @@ TEST(PassgenFaults, AFailingDrawKeepsTheFinishedLinesAndDropsTheCutPassword) {
     std::string out_ends_with;
   } cases[] = {
       // One read: both requests share the first draw of 26 bytes, of which
-      // the second gets 16 before the next draw fails.
-      {{}, "10\n20\n", label + "AAAAAAAAAA" + end + prompt + label},
+      // the second gets 16 before the next draw fails; neither its label
+      // nor its characters go out.
+      {{}, "10\n20\n", label + "AAAAAAAAAA" + end + prompt},
       {{"10", "3"}, "", "AAAAAAAAAA" + end + "AAAAAAAAAA" + end},
   };
   for (const auto& c : cases) {
@@ -187,16 +188,66 @@ TEST(PassgenFaults, AFailingDrawKeepsTheFinishedLinesAndDropsTheCutPassword) {
 }
 
 #ifdef _WIN32
-TEST(PassgenFaults, ASlowReaderOfANonBlockingPipeGetsEveryByte) { GTEST_SKIP() << "POSIX only"; }
-TEST(PassgenFaults, ANonBlockingStandardInputIsWaitedForWithoutSpinning) {
-  GTEST_SKIP() << "POSIX only";
-}
+TEST(PassgenFaults, AFailedKernelDrawLeavesOnlyWholeLines) { GTEST_SKIP() << "needs strace"; }
+TEST(PassgenFaults, AGeneratorThatGivesNoBytesEndsIt) { GTEST_SKIP() << "needs strace"; }
 #else
-// O_NONBLOCK on the open file, which the child shares, as another process
-// on the same terminal or pipe might have set it.
-void make_nonblocking(int descriptor) {
-  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+// passgen under strace, which makes its getrandom calls answer as `inject`
+// says (strace's -e inject syntax).
+Outcome run_with_injected_getrandom(const std::string& inject,
+                                    const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{
+      "strace",      "-o", "/dev/null", "-e", "trace=getrandom", "-e", "inject=getrandom:" + inject,
+      PASSGEN_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return testing::run_command(command, "", Stdin::text, Stdout::captured, 30s);
 }
+
+bool can_inject() { return std::system("strace -V >/dev/null 2>&1") == 0 && !testing::emulated(); }
+
+TEST(PassgenFaults, AFailedKernelDrawLeavesOnlyWholeLines) {
+  if (!can_inject()) {
+    GTEST_SKIP() << "needs strace, and passgen's own calls (not under qemu-user)";
+  }
+  // Whichever draw fails, lines that fit in the output buffer go out whole
+  // or not at all. (The C library makes the first call of all.)
+  for (int call = 2; call <= 6; ++call) {
+    const Outcome outcome =
+        run_with_injected_getrandom("error=EIO:when=" + std::to_string(call), {"40000", "6"});
+    EXPECT_EQ(exit_code(outcome.status), 1) << "call " << call;
+    EXPECT_EQ(outcome.out.size() % 40001, 0U) << "call " << call;
+    for (std::size_t at = 40000; at < outcome.out.size(); at += 40001) {
+      EXPECT_EQ(outcome.out[at], '\n') << "call " << call;
+    }
+    EXPECT_EQ(outcome.err, "passgen: the random generator failed: Input/output error\n");
+  }
+  // A password longer than the buffer has gone out in part when it fails:
+  // whole buffers of it, and no line end.
+  const Outcome outcome = run_with_injected_getrandom("error=EIO:when=4", {"200000"});
+  EXPECT_EQ(exit_code(outcome.status), 1);
+  EXPECT_EQ(outcome.out.size() % (64 * 1024), 0U);
+  EXPECT_EQ(outcome.out.find('\n'), std::string::npos);
+}
+
+TEST(PassgenFaults, AGeneratorThatGivesNoBytesEndsIt) {
+  if (!can_inject()) {
+    GTEST_SKIP() << "needs strace, and passgen's own calls (not under qemu-user)";
+  }
+  // As a sandbox whose filter answers getrandom with 0 would.
+  for (const auto& arguments :
+       {std::vector<std::string>{"16"}, std::vector<std::string>{"-w", "6"}}) {
+    const Outcome outcome = run_with_injected_getrandom("retval=0:when=2+", arguments);
+    EXPECT_EQ(exit_code(outcome.status), 1);
+    EXPECT_EQ(outcome.err, "passgen: the random generator returned no bytes\n");
+  }
+}
+#endif
+
+#ifdef _WIN32
+// A pipe that accepts nothing yet reports success cannot be made under
+// wine; the Windows writer's patience for it is not tested.
+TEST(PassgenFaults, ASlowReaderOfANonBlockingPipeGetsEveryByte) { GTEST_SKIP() << "POSIX only"; }
+#else
+using testing::make_nonblocking;
 
 TEST(PassgenFaults, ASlowReaderOfANonBlockingPipeGetsEveryByte) {
   const std::string end(testing::native_line_end);
@@ -228,9 +279,14 @@ TEST(PassgenFaults, ASlowReaderOfANonBlockingPipeGetsEveryByte) {
   }
 }
 
+#endif
+
+// The other holder of a pipe on standard input (a shell, another program)
+// made it non-blocking, and nothing comes for a second: passgen must wait,
+// sleeping, not give up or spin.
 TEST(PassgenFaults, ANonBlockingStandardInputIsWaitedForWithoutSpinning) {
   Pipe input;
-  make_nonblocking(input.reader);
+  testing::make_nonblocking(input.reader);
   const TempFile output;
   const TempFile errors;
   Child child(testing::passgen_command(), input.reader, output.descriptor(), errors.descriptor());
@@ -238,18 +294,17 @@ TEST(PassgenFaults, ANonBlockingStandardInputIsWaitedForWithoutSpinning) {
   // Nothing comes for a second, then one answer.
   std::this_thread::sleep_for(1s);
   ASSERT_FALSE(child.wait_for(0ms).has_value()) << "it gave up on an empty non-blocking input";
-  const std::string answer = "12\n";
-  ASSERT_EQ(::write(input.writer, answer.data(), answer.size()), 3);
+  ASSERT_EQ(input.write("12\n"), 3);
   input.close_writer();
   const std::optional<int> status = child.wait_for(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(exit_code(*status), 0) << errors.content();
-  EXPECT_TRUE(
-      std::regex_search(output.content(), std::regex(testing::label_text + "[A-Za-z0-9!]{12}\n")))
+  EXPECT_TRUE(std::regex_search(
+      output.content(),
+      std::regex(testing::label_text + "[A-Za-z0-9!]{12}" + std::string(testing::native_line_end))))
       << output.content();
   EXPECT_LT(child.cpu_seconds(), 0.25) << "it must sleep while it waits, not spin";
 }
-#endif
 
 // Bytes of every value from a fixed-seed generator.
 std::string random_bytes(std::size_t count) {

@@ -92,30 +92,54 @@ TEST(Program, TheDialogueReadsUntilTheInputEnds) {
 
 TEST(Program, AFailureKeepsTheFinishedLinesAndDropsThePasswordItCut) {
   const std::string label(password_label);
+  const std::string ten(10, 'A');
   const struct {
     std::string name;
     Command command;
     std::vector<std::string> chunks;
+    int successes;  // draws before the source fails
     std::string out_ends_with;
   } cases[] = {
       // The second read drops the first draw's rest, so the second password
-      // needs a draw of its own, and that one fails.
+      // needs a draw of its own, and that one fails: neither its label nor
+      // any character of it goes out.
       {"dialogue",
        with(Action::dialogue),
        {"10\n", "20\n"},
-       label + "AAAAAAAAAA\n" + std::string(prompt) + label},
+       1,
+       label + ten + "\n" + std::string(prompt)},
       // 26 bytes are drawn for the first line: the third runs out after six
       // characters, which must not show.
-      {"one-shot", with(Action::passwords, 10, 3), {}, "\nAAAAAAAAAA\nAAAAAAAAAA\n"},
+      {"one-shot", with(Action::passwords, 10, 3), {}, 1, ten + "\n" + ten + "\n"},
   };
   for (const auto& c : cases) {
-    FailingBytes random(1);
+    FailingBytes random(c.successes);
     const Outcome result = run(c.command, random, c.chunks);
-    EXPECT_TRUE(result.out.ends_with(c.out_ends_with) || result.out == c.out_ends_with.substr(1))
-        << c.name << ": " << result.out;
+    EXPECT_TRUE(result.out.ends_with(c.out_ends_with)) << c.name << ": " << result.out;
     EXPECT_EQ(result.err, "passgen: the random generator failed: test\n") << c.name;
     EXPECT_EQ(result.status, 1) << c.name;
   }
+}
+
+TEST(Program, APasswordCutAfterTheBufferWentOutHalfFullLeavesOnlyWholeLines) {
+  // Lines of 40,001 bytes: the second does not fit beside the first in the
+  // 64 KiB buffer, so the first goes out before the second is begun, and
+  // wherever the random bytes run out, only whole lines are written.
+  const std::string line = std::string(40000, 'A') + "\n";
+  for (std::size_t budget = 160000; budget < 800000; budget += 5000) {
+    testing::BudgetedBytes random(budget);
+    const Outcome result = run(with(Action::passwords, 40000, 6), random);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.size() % line.size(), 0U) << budget << " bytes";
+    EXPECT_EQ(result.out.find_first_not_of(line), std::string::npos);
+  }
+}
+
+TEST(Program, APasswordLongerThanTheBufferIsCutWithoutALineEnd) {
+  FailingBytes random(1);
+  const Outcome result = run(with(Action::passwords, 200000, 1), random);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, std::string(OutputBuffer::capacity, 'A'));
 }
 
 TEST(Program, AFailedWriteIsReportedWithStatusOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,14 +33,16 @@ TEST(RandomPool, HandsOutEveryByteOnceInOrderAcrossBlocks) {
     }
     pool.consume(bytes.size());
   }
-  // The first draw is sized to the first request, the rest are blocks,
-  // and no more of them than needed.
+  // The first draw is sized to the first request, each later one twice
+  // the one before, up to a block, and no more of them than needed.
   ASSERT_GE(source.draws.size(), 2U);
   EXPECT_EQ(source.draws[0], 1000U + 1000 / 16 + 16);
+  std::size_t drawn = source.draws[0];
   for (std::size_t i = 1; i < source.draws.size(); ++i) {
-    EXPECT_EQ(source.draws[i], RandomPool::block_size);
+    EXPECT_EQ(source.draws[i], std::min(2 * source.draws[i - 1], RandomPool::block_size));
+    drawn += source.draws[i];
   }
-  const std::size_t drawn = source.draws[0] + (source.draws.size() - 1) * RandomPool::block_size;
+  EXPECT_EQ(source.draws.back(), RandomPool::block_size);
   EXPECT_LT(drawn - handed_out, RandomPool::block_size);
 }
 

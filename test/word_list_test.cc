@@ -13,10 +13,9 @@ namespace passgen {
 namespace {
 
 std::vector<std::string> all_words() {
-  const WordList words;
   std::vector<std::string> list;
   for (std::size_t i = 0; i < word_count; ++i) {
-    list.emplace_back(words[i]);
+    list.emplace_back(word(i));
   }
   return list;
 }

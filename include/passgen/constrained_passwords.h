@@ -22,8 +22,9 @@ namespace passgen {
 // Passwords are built whole, so lengths are capped.
 class ConstrainedPasswords final : public PasswordMaker {
  public:
-  // Ready for the lengths of `lengths` (at most longest_built_whole).
-  ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy, LengthRange lengths);
+  // Ready for lengths up to `longest` (at most longest_built_whole); its
+  // lengths() are all those the policy allows.
+  ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy, std::uint32_t longest);
   ~ConstrainedPasswords() override;
   ConstrainedPasswords(const ConstrainedPasswords&) = delete;
   ConstrainedPasswords& operator=(const ConstrainedPasswords&) = delete;
@@ -48,8 +49,8 @@ class ConstrainedPasswords final : public PasswordMaker {
   RandomPool& pool_;
   PasswordGenerator characters_;
   std::size_t alphabet_size_;
-  LengthRange lengths_;
   PasswordCounts counts_;
+  LengthRange lengths_;
   std::vector<Method> methods_;  // by length, once chosen
   std::vector<bool> method_known_;
   std::vector<char> password_;       // the password being built

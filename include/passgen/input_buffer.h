@@ -28,7 +28,11 @@ class InputBuffer {
   static constexpr std::size_t capacity = std::size_t{64} * 1024;
   static constexpr int end = -1;
 
+  // The buffer is allocated without throwing: check allocated() before
+  // using the object.
   InputBuffer(ByteReader& reader, OutputBuffer& tied, std::function<void()> before_wait = {});
+
+  [[nodiscard]] bool allocated() const { return buffer_ != nullptr; }
 
   // The next byte as 0-255 without using it up, or `end`.
   int peek() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -28,6 +29,8 @@ class OutputBuffer {
     std::string_view line_end = "\n";
   };
 
+  // The buffer is allocated without throwing: check allocated() before
+  // using the object.
   OutputBuffer(ByteSink& sink, Options options);
   ~OutputBuffer();
   OutputBuffer(const OutputBuffer&) = delete;
@@ -51,7 +54,29 @@ class OutputBuffer {
     write_in_pieces(text);
   }
   void end_line();
+
+  // Hands what is buffered to the sink and wipes it from the buffer, so
+  // that no password lingers in memory while the program waits.
   void flush();
+
+  [[nodiscard]] bool allocated() const { return buffer_ != nullptr; }
+
+  // Where a line began, for take_back().
+  struct Mark {
+    std::size_t used = 0;
+    std::uint64_t flushes = 0;
+  };
+
+  // Starts a line of at most `size` bytes that should go out whole or not
+  // at all: when it fits in the buffer but not in what is free, what is
+  // buffered is flushed first, so that none of the line goes out before
+  // it is finished.
+  Mark begin_line(std::size_t size);
+
+  // Wipes and drops what was written since `mark`, if none of it has gone
+  // out; returns whether it could. A line longer than the buffer has gone
+  // out in part by the time it fails.
+  bool take_back(Mark mark);
 
   // Free space for at most `max` bytes (max > 0), flushing first if the
   // buffer is full; commit() then keeps the first `count` bytes of it.
@@ -67,7 +92,8 @@ class OutputBuffer {
   // writes.
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
-  std::size_t high_water_ = 0;  // how much of buffer_ has ever held output
+  std::size_t high_water_ = 0;  // how much of buffer_ has held output since a flush
+  std::uint64_t flushes_ = 0;
 };
 
 }  // namespace passgen

@@ -24,6 +24,7 @@ class Passphrases final : public PasswordMaker {
   [[nodiscard]] double bits(std::uint32_t length) const override;
   [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
   void write(std::uint32_t length, OutputBuffer& out) override;
+  [[nodiscard]] std::uint64_t most_bytes(std::uint32_t length) const override;
 
   // The index of a word, uniform over the list.
   std::size_t draw_index();
@@ -31,7 +32,6 @@ class Passphrases final : public PasswordMaker {
  private:
   RandomPool& pool_;
   std::string separator_;
-  WordList words_;
 };
 
 }  // namespace passgen

@@ -42,6 +42,9 @@ class PasswordMaker {
 
   // Writes one password of `length` (in lengths()) to `out`, nothing else.
   virtual void write(std::uint32_t length, OutputBuffer& out) = 0;
+
+  // The most bytes write() can put out for `length`.
+  [[nodiscard]] virtual std::uint64_t most_bytes(std::uint32_t length) const { return length; }
 };
 
 // Passwords drawn character by character from the allowed ones, with
@@ -61,15 +64,19 @@ class StreamedPasswords final : public PasswordMaker {
   LengthRange lengths_;
 };
 
-// The lengths a policy allows: its bounds, the cap on passwords built
-// whole, and the lengths that no password meeting it has left out. When
-// it allows none, `longest` still says up to where there are none.
-LengthRange allowed_lengths(const PasswordPolicy& policy);
+class PasswordCounts;
 
-// The maker for a policy, ready for lengths up to `longest`: one that
-// streams, or, for requirements and limits on repeats, one that builds
-// each password whole.
+// The lengths a policy allows: its bounds, the cap on passwords built
+// whole, and the lengths that no password meeting it has left out, found
+// with `counts` (of this policy, for lengths up to 16 at least, or up to
+// the cap if that is lower). When it allows none, `longest` still says up
+// to where there are none.
+LengthRange allowed_lengths(const PasswordPolicy& policy, const PasswordCounts& counts);
+
+// The maker for a policy: one that streams, or, for requirements and
+// limits on repeats, one that builds each password whole, ready for
+// lengths up to `longest`. Its lengths() are all those the policy allows.
 std::unique_ptr<PasswordMaker> make_character_maker(RandomPool& pool, const PasswordPolicy& policy,
-                                                    std::uint32_t longest);
+                                                    std::uint32_t longest = longest_built_whole);
 
 }  // namespace passgen

@@ -13,13 +13,19 @@ namespace passgen {
 // the kernel costs about as much as a few hundred bytes, so a run of short
 // passwords draws a whole block at once. The first draw after the pool was
 // emptied (at start, or by discard_unused()) asks only for about what the
-// request at hand needs: a single password then costs a small draw, not a
-// block. Every byte is handed out once and wiped as soon as it is used.
+// request at hand needs, and each later one for twice as much as the one
+// before, up to a block: a single password then costs a small draw or two
+// (a few more when some strings are drawn again), a long run mostly blocks.
+// Every byte is handed out once and wiped as soon as it is used.
 class RandomPool {
  public:
   static constexpr std::size_t block_size = std::size_t{64} * 1024;
 
+  // The block is allocated without throwing: check allocated() before
+  // using the object.
   explicit RandomPool(ByteSource& source);
+
+  [[nodiscard]] bool allocated() const { return block_ != nullptr; }
   ~RandomPool();
   RandomPool(const RandomPool&) = delete;
   RandomPool& operator=(const RandomPool&) = delete;
@@ -49,7 +55,7 @@ class RandomPool {
   std::unique_ptr<std::uint8_t[]> block_;
   std::size_t next_ = 0;  // block_[next_, end_) are unused
   std::size_t end_ = 0;
-  bool emptied_ = true;  // the next draw is sized to its request
+  std::size_t last_draw_ = 0;  // since the pool was last emptied; 0 if not since
 };
 
 }  // namespace passgen

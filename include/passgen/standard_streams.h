@@ -31,6 +31,12 @@ class StandardError final : public ByteSink {
 // a person reads along, and in large blocks elsewhere.
 OutputBuffer::Options standard_output_options();
 
+// Has std::terminate report running out of memory on standard error and
+// end the program with status 1. The program catches every exception it
+// throws, so terminate is reached only when not even an exception could
+// be allocated.
+void end_on_exhaustion();
+
 // Makes sure the three standard descriptors are taken before anything else
 // opens a file. Otherwise a file opened later, by a library say, could get
 // the number of a closed one and be read as input or written as output.

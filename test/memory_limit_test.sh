@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# passgen under every address-space limit from 1.5 to 8 MB, in 50 KiB steps:
+# each run must end well, or with status 1 and one "passgen:" line on
+# standard error, or not start at all (the loader's status 127). Never an
+# abort, a crash or a message of the C++ run-time.
+# usage: memory_limit_test.sh PASSGEN
+set -u
+passgen=$1
+failures=0
+counts=""
+for kib in $(seq 1536 50 8192); do
+  for args in "16" "-y 16" "-w 6" "dialogue"; do
+    if [ "$args" = dialogue ]; then
+      out=$( (ulimit -v "$kib"; exec "$passgen") <<<"16" 2>/tmp/passgen-limit-err.$$)
+    else
+      # shellcheck disable=SC2086 # the arguments are words
+      out=$( (ulimit -v "$kib"; exec "$passgen" $args) </dev/null 2>/tmp/passgen-limit-err.$$)
+    fi
+    status=$?
+    err=$(cat /tmp/passgen-limit-err.$$)
+    case $status in
+      0) ok=$([ -n "$out" ] && [ -z "$err" ] && echo yes) ;;
+      1) ok=$([[ $err == passgen:* ]] && [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] && echo yes) ;;
+      127) ok=yes ;;
+      *) ok="" ;;
+    esac
+    counts+="$status"$'\n'
+    if [ "$ok" != yes ]; then
+      echo "FAILED: ulimit -v $kib, passgen $args: status $status, stderr: $err"
+      failures=$((failures + 1))
+    fi
+  done
+done
+rm -f /tmp/passgen-limit-err.$$
+echo "runs by status:"
+sort <<<"$counts" | uniq -c | sed '/^ *[0-9]* $/d'
+exit $((failures > 0))
