@@ -22,17 +22,20 @@ all: build
 configure:
 	@$(call configure,$(BUILD),$(BUILD_TYPE))
 
+# passgen alone; `make test` builds the tests too.
 build: configure
-	@cmake --build $(BUILD)
+	@cmake --build $(BUILD) --target passgen
 
 run: build
-	@./$(BUILD)/passgen
+	@$(BUILD)/passgen
 
-test: build
+test:
+	@$(call configure,$(BUILD),$(BUILD_TYPE),-DPASSGEN_TESTS=ON)
+	@cmake --build $(BUILD)
 	@ctest --test-dir $(BUILD) --output-on-failure
 
-# Installs bin/passgen, the manual page and the docs under PREFIX (and
-# DESTDIR, if set).
+# Installs bin/passgen, its manual page, shell completions and docs under
+# PREFIX (and DESTDIR, if set).
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -63,7 +66,7 @@ check-package: package
 
 # The whole suite again, built with AddressSanitizer and UBSan.
 check-sanitize:
-	@$(call configure,build-sanitize,Debug,-DPASSGEN_SANITIZE=ON)
+	@$(call configure,build-sanitize,Debug,-DPASSGEN_SANITIZE=ON -DPASSGEN_TESTS=ON)
 	@cmake --build build-sanitize
 	@ctest --test-dir build-sanitize --output-on-failure
 
@@ -71,7 +74,7 @@ check-sanitize:
 check-valgrind: build
 	@printf '8\n0\n-3 -1 4\nabc def\n12abc\n+5\r\n99999999999\n100000\n' | \
 	  valgrind --quiet --error-exitcode=1 --leak-check=full \
-	  --errors-for-leak-kinds=definite,indirect ./$(BUILD)/passgen >/dev/null
+	  --errors-for-leak-kinds=definite,indirect $(BUILD)/passgen >/dev/null
 	@echo "valgrind: no errors"
 
 # Each fuzzer (the dialogue, the rules language) for FUZZ_SECONDS, from its

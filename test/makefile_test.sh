@@ -19,6 +19,30 @@ else
   failures=$((failures + 1))
 fi
 
+# A fresh folder: make run builds passgen and nothing else, and answers.
+answer=$(printf '8\n' | make -s -C "$source" run BUILD="$work/fresh" 2>&1)
+built_tests=$(find "$work/fresh" -name '*_test' -type f | head -n 3)
+if [[ $answer =~ Your\ Generated\ Password:\ [A-Za-z0-9!]{8} ]] && [ -z "$built_tests" ]; then
+  echo "ok: make run in a fresh folder builds passgen alone and answers"
+else
+  echo "FAILED: make run in a fresh folder: $answer; test programs built: $built_tests"
+  failures=$((failures + 1))
+fi
+
+# Without GoogleTest, passgen still configures and builds, and asking for
+# the tests names the package that brings it.
+if cmake -S "$source" -B "$work/no-gtest" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  >"$work/no-gtest.log" 2>&1 && grep -q 'libgtest-dev' "$work/no-gtest.log" &&
+  ! cmake -S "$source" -B "$work/no-gtest-on" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DPASSGEN_TESTS=ON >"$work/no-gtest-on.log" 2>&1 &&
+  grep -q 'install the Debian package libgtest-dev' "$work/no-gtest-on.log"; then
+  echo "ok: without GoogleTest the tests are left out, or refused with the package to install"
+else
+  echo "FAILED: configuring without GoogleTest:"
+  cat "$work/no-gtest.log" "$work/no-gtest-on.log" 2>/dev/null | tail -n 20
+  failures=$((failures + 1))
+fi
+
 # man warns about a missing locale on its own; that is not the page's fault.
 if ! command -v man >/dev/null; then
   echo "skipped: the manual page check needs man (Debian package man-db)"
