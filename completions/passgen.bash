@@ -1,0 +1,34 @@
+# bash completion for passgen: its options, and the property names of the
+# password rules after -r or --rules.
+
+_passgen() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=${COMP_WORDS[COMP_CWORD - 1]}
+  # bash splits --rules=TEXT at the '=': the option is then two words back.
+  if [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+    prev=${COMP_WORDS[COMP_CWORD - 2]}
+  elif [[ $cur == = ]]; then
+    cur=""
+  fi
+  case $prev in
+    -r | --rules)
+      mapfile -t COMPREPLY < <(compgen -W 'minlength: maxlength: max-consecutive: required: allowed:' -- "$cur")
+      compopt -o nospace 2>/dev/null
+      return
+      ;;
+    -x | --exclude | -b | --bits | --separator | --symbols)
+      return  # free text or a number
+      ;;
+  esac
+  if [[ $cur == -* ]]; then
+    # An option that takes an argument is offered with its '='; --symbols
+    # both ways, since its argument may be left out.
+    mapfile -t COMPREPLY < <(compgen -W '-h --help -V --version -y --symbols --symbols=
+      -B --no-ambiguous -x --exclude= -r --rules= -v --verbose -b --bits= -w --words
+      --separator=' -- "$cur")
+    if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
+      compopt -o nospace 2>/dev/null
+    fi
+  fi
+}
+complete -F _passgen passgen

@@ -1,0 +1,15 @@
+# fish completion for passgen: its options, with what each does.
+
+complete -c passgen -f
+complete -c passgen -s h -l help -d 'Show the help and exit'
+complete -c passgen -s V -l version -d 'Show the version and exit'
+complete -c passgen -s y -d 'Add the 32 ASCII symbols; require one of each kind'
+complete -c passgen -l symbols -d 'As -y; --symbols=SET with these symbols'
+complete -c passgen -s B -l no-ambiguous -d 'Leave out look-alikes: 0 O 1 l I | and the quotes'
+complete -c passgen -s x -l exclude -x -d 'Leave out these characters'
+complete -c passgen -s r -l rules -x -d "Follow a site's password rules" \
+  -a 'minlength: maxlength: max-consecutive: required: allowed:'
+complete -c passgen -s v -l verbose -d 'State the strength in bits on standard error'
+complete -c passgen -s b -l bits -x -d 'Use the shortest length that reaches N bits'
+complete -c passgen -s w -l words -d 'Make passphrases: LENGTH counts words'
+complete -c passgen -l separator -x -d 'Put SEP between the words'
