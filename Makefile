@@ -48,14 +48,20 @@ package:
 SOURCES = $(shell find include src test bench fuzz -name '*.cc' -o -name '*.h')
 # The Windows units are checked by the Windows build's compiler instead.
 TIDY_SOURCES = $(filter-out src/bcrypt_random.cc src/windows_streams.cc,$(wildcard src/*.cc))
-lint: build lint-man
+# Each step says when it starts, and clang-tidy (two minutes) names each
+# file as it passes, two at a time.
+lint: configure lint-man
+	@echo "== clang-format: $(words $(SOURCES)) files"
 	@clang-format --dry-run --Werror $(SOURCES)
-	@report=$$(clang-tidy --quiet -p $(BUILD) $(TIDY_SOURCES) 2>&1) || { echo "$$report"; exit 1; }
+	@echo "== clang-tidy: $(words $(TIDY_SOURCES)) files"
+	@printf '%s\n' $(TIDY_SOURCES) | xargs -P 2 -I{} sh -c \
+	  'report=$$(clang-tidy --quiet -p $(BUILD) {} 2>&1) || { echo "$$report"; exit 255; }; echo " clean: {}"'
 	@echo "lint: clean"
 
 # The manual page, under the C locale: only warnings about the page itself
 # count, not man's own about a locale the machine lacks.
 lint-man:
+	@echo "== man --warnings doc/passgen.1"
 	@report=$$(LC_ALL=C man --warnings -l doc/passgen.1 2>&1 >/dev/null); \
 	  [ -z "$$report" ] || { echo "$$report"; exit 1; }
 

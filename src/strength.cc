@@ -118,7 +118,9 @@ std::optional<std::uint64_t> shortest_power_reaching(std::uint64_t base, std::ui
 std::string format_bits(double bits) {
   // In integers: the floating-point formatting of the C++ library would
   // bring tens of kilobytes into every start for this one line.
-  const auto tenths = static_cast<std::uint64_t>(bits * 10 + 0.5);
+  const double scaled = bits * 10;
+  auto tenths = static_cast<std::uint64_t>(scaled);
+  tenths += scaled - static_cast<double>(tenths) >= 0.5 ? 1 : 0;  // to the nearest tenth
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " bits";
 }
 

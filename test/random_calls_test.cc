@@ -45,8 +45,8 @@ TEST(RandomCalls, AskAgainForTheRestUntilFull) {
       {"short answers", {{3}, {3}, {4}}},
       {"interrupted", {{-1, EINTR}, {4}, {-1, EINTR}, {6}}},
       {"seven empty answers, then bytes", {{0}, {0}, {0}, {0}, {0}, {0}, {0}, {10}}},
-      {"empty answers that are not in a row", {{0}, {0}, {0}, {0}, {0}, {0}, {0}, {1},
-                                               {0}, {0}, {0}, {0}, {0}, {0}, {0}, {9}}},
+      {"empty answers that are not in a row",
+       {{0}, {0}, {0}, {0}, {0}, {0}, {0}, {1}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {9}}},
   };
   for (const auto& c : cases) {
     Scripted source{c.answers};
@@ -66,7 +66,8 @@ TEST(RandomCalls, AnErrorOrEightEmptyAnswersInARowFail) {
       {"an error", {{2}, {-1, EIO}}, "the random generator failed: " + std::string(strerror(EIO))},
       {"no bytes, again and again", std::vector<Scripted::Answer>(8, {0}),
        "the random generator returned no bytes"},
-      {"no bytes after some", {{4}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}},
+      {"no bytes after some",
+       {{4}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}},
        "the random generator returned no bytes"},
   };
   for (const auto& c : cases) {

@@ -17,7 +17,7 @@ constexpr double binary_log(double x) {
   // the numbers passed are counts of at least 1).
   const auto bits = std::bit_cast<std::uint64_t>(x);
   int exponent = static_cast<int>((bits >> 52U) & 0x7FFU) - 1023;
-  double m = std::bit_cast<double>((bits & 0xFFFFFFFFFFFFFULL) | (std::uint64_t{1023} << 52U));
+  auto m = std::bit_cast<double>((bits & 0xFFFFFFFFFFFFFULL) | (std::uint64_t{1023} << 52U));
   if (m > 1.4142135623730951) {  // sqrt(2): keeps m - 1 small either way
     m /= 2;
     ++exponent;
