@@ -15,6 +15,7 @@
 #include "passgen/constrained_passwords.h"
 #include "passgen/password_maker.h"
 #include "passgen/password_rules.h"
+#include "policies.h"
 
 namespace {
 
@@ -61,23 +62,15 @@ std::string written(const passgen::PasswordRules& rules) {
   return text;
 }
 
-// Whether `password` meets the rules, checked the plainest way.
-bool meets(const passgen::PasswordRules& rules, std::string_view password) {
-  for (const passgen::CharSet set : rules.required) {
-    if (password.find_first_of(set.characters()) == std::string_view::npos) {
-      return false;
-    }
-  }
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < password.size(); ++i) {
-    run = i > 0 && password[i] == password[i - 1] ? run + 1 : 1;
-    if (!rules.characters().contains(password[i]) ||
-        (rules.max_consecutive && run > *rules.max_consecutive)) {
-      return false;
-    }
-  }
-  return password.size() >= rules.min_length.value_or(1) &&
-         password.size() <= rules.max_length.value_or(password.size());
+// What the rules say as they were read, before the policy is made of them.
+passgen::PasswordPolicy as_written(const passgen::PasswordRules& rules) {
+  passgen::PasswordPolicy policy;
+  policy.allowed = rules.characters();
+  policy.required = rules.required;
+  policy.max_consecutive = rules.max_consecutive;
+  policy.min_length = rules.min_length.value_or(1);
+  policy.max_length = rules.max_length.value_or(passgen::longest_length);
+  return policy;
 }
 
 void draw_and_check(const passgen::PasswordRules& rules) {
@@ -106,7 +99,7 @@ void draw_and_check(const passgen::PasswordRules& rules) {
     }
     std::string password(lengths.shortest, '\0');
     maker.fill(password, method);
-    if (!meets(rules, password)) {
+    if (!passgen::testing::meets(as_written(rules), password)) {
       fail("a drawn password breaks the rules");
     }
   }

@@ -9,56 +9,19 @@
 
 #include "fakes.h"
 #include "passgen/system_random.h"
+#include "policies.h"
 #include "statistics.h"
 
 namespace passgen {
 namespace {
 
-// Character options as the command line would gather them.
-CharacterOptions options(std::optional<PasswordRules> rules, std::optional<CharSet> symbols = {},
-                         CharSet excluded = {}) {
-  CharacterOptions options;
-  options.rules = std::move(rules);
-  options.symbols = symbols;
-  options.excluded = excluded;
-  return options;
-}
-
 using Method = ConstrainedPasswords::Method;
 using testing::chi_square;
 using testing::chi_square_limit;
+using testing::meets;
+using testing::options;
+using testing::policy;
 using testing::SplitMix;
-
-PasswordPolicy policy(std::string_view allowed, std::vector<std::string_view> required = {},
-                      std::optional<std::uint32_t> max_consecutive = {}) {
-  PasswordPolicy policy;
-  policy.allowed = CharSet::of(allowed);
-  for (const std::string_view set : required) {
-    policy.required.push_back(CharSet::of(set));
-  }
-  policy.max_consecutive = max_consecutive;
-  return policy;
-}
-
-// Whether `password` meets the policy, checked the plainest way.
-bool meets(const PasswordPolicy& policy, std::string_view password) {
-  for (const CharSet set : policy.required) {
-    if (password.find_first_of(set.characters()) == std::string_view::npos) {
-      return false;
-    }
-  }
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < password.size(); ++i) {
-    if (!policy.allowed.contains(password[i])) {
-      return false;
-    }
-    run = i > 0 && password[i] == password[i - 1] ? run + 1 : 1;
-    if (policy.max_consecutive && run > *policy.max_consecutive) {
-      return false;
-    }
-  }
-  return password.size() >= policy.min_length && password.size() <= policy.max_length;
-}
 
 // How many strings of `length` characters of the policy meet it, listed.
 std::size_t count_allowed(const PasswordPolicy& policy, std::size_t length) {

@@ -6,40 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "policies.h"
+
 namespace passgen {
 namespace {
 
-// A policy from its allowed characters, its requirements and its limit.
-PasswordPolicy policy(std::string_view allowed, std::vector<std::string_view> required = {},
-                      std::optional<std::uint32_t> max_consecutive = {}) {
-  PasswordPolicy policy;
-  policy.allowed = CharSet::of(allowed);
-  for (const std::string_view set : required) {
-    policy.required.push_back(CharSet::of(set));
-  }
-  policy.max_consecutive = max_consecutive;
-  return policy;
-}
-
-// Whether `password` meets the policy, checked the plainest way.
-bool meets(const PasswordPolicy& policy, std::string_view password) {
-  for (const CharSet set : policy.required) {
-    if (password.find_first_of(set.characters()) == std::string_view::npos) {
-      return false;
-    }
-  }
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < password.size(); ++i) {
-    if (!policy.allowed.contains(password[i])) {
-      return false;
-    }
-    run = i > 0 && password[i] == password[i - 1] ? run + 1 : 1;
-    if (policy.max_consecutive && run > *policy.max_consecutive) {
-      return false;
-    }
-  }
-  return true;
-}
+using testing::meets;
+using testing::policy;
 
 // Every string of `length` allowed characters that meets the policy.
 std::set<std::string> every_allowed(const PasswordPolicy& policy, std::size_t length) {

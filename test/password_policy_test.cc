@@ -5,18 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "policies.h"
+
 namespace passgen {
 namespace {
 
-// Character options as the command line would gather them.
-CharacterOptions options(std::optional<PasswordRules> rules, std::optional<CharSet> symbols = {},
-                         CharSet excluded = {}) {
-  CharacterOptions options;
-  options.rules = std::move(rules);
-  options.symbols = symbols;
-  options.excluded = excluded;
-  return options;
-}
+using testing::options;
 
 PasswordRules rules(std::string_view text) { return std::get<PasswordRules>(parse_rules(text)); }
 
