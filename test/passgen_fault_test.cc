@@ -195,18 +195,27 @@ TEST(PassgenFaults, AGeneratorThatGivesNoBytesEndsIt) { GTEST_SKIP() << "needs s
 // says (strace's -e inject syntax).
 Outcome run_with_injected_getrandom(const std::string& inject,
                                     const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{
-      "strace",      "-o", "/dev/null", "-e", "trace=getrandom", "-e", "inject=getrandom:" + inject,
-      PASSGEN_BINARY};
+  std::vector<std::string> command{"strace", "-o", "/dev/null"};
+  command.insert(command.end(), {"-e", "trace=getrandom"});
+  command.insert(command.end(), {"-e", "inject=getrandom:" + inject, PASSGEN_BINARY});
   command.insert(command.end(), arguments.begin(), arguments.end());
   return testing::run_command(command, "", Stdin::text, Stdout::captured, 30s);
 }
 
-bool can_inject() { return std::system("strace -V >/dev/null 2>&1") == 0 && !testing::emulated(); }
+// Whether strace can be pointed at passgen's own calls: not under qemu-user,
+// where it would see the emulator's, nor with the sanitizers, whose
+// run-time makes calls of its own.
+bool can_inject() {
+#ifdef PASSGEN_SANITIZED
+  return false;
+#else
+  return std::system("strace -V >/dev/null 2>&1") == 0 && !testing::emulated();
+#endif
+}
 
 TEST(PassgenFaults, AFailedKernelDrawLeavesOnlyWholeLines) {
   if (!can_inject()) {
-    GTEST_SKIP() << "needs strace, and passgen's own calls (not under qemu-user)";
+    GTEST_SKIP() << "needs strace, and passgen's own calls (not qemu-user's or a sanitizer's)";
   }
   // Whichever draw fails, lines that fit in the output buffer go out whole
   // or not at all. (The C library makes the first call of all.)
@@ -230,7 +239,7 @@ TEST(PassgenFaults, AFailedKernelDrawLeavesOnlyWholeLines) {
 
 TEST(PassgenFaults, AGeneratorThatGivesNoBytesEndsIt) {
   if (!can_inject()) {
-    GTEST_SKIP() << "needs strace, and passgen's own calls (not under qemu-user)";
+    GTEST_SKIP() << "needs strace, and passgen's own calls (not qemu-user's or a sanitizer's)";
   }
   // As a sandbox whose filter answers getrandom with 0 would.
   for (const auto& arguments :
