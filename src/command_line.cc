@@ -47,7 +47,7 @@ constexpr std::string_view help[] = {
     "  -V, --version        show the version and exit",
     "",
     "A password that must hold certain characters (-y, required) or must not",
-    "repeat one (max-consecutive) is built whole, so it has at most 1024.",
+    "repeat one (max-consecutive) is built whole: at most 1024 characters.",
     "",
     "Every character comes from the operating system's secure random generator,",
     "and every password the settings allow is equally likely. With no option",
@@ -57,8 +57,8 @@ constexpr std::string_view help[] = {
     "  20 characters   119.5 bits",
     "  24 characters   143.5 bits",
     "",
-    "Exit status: 0 on success, 1 if standard input or output or the random",
-    "generator failed, 2 if the command line or the settings were wrong.",
+    "Exit status: 0 on success, 1 if standard input or output, the random",
+    "generator or memory failed, 2 if the command line or the settings were wrong.",
 };
 
 constexpr std::string_view version[] = {

@@ -108,7 +108,7 @@ TEST(CommandLine, HelpShowsEveryFormAndOptionTheAlphabetAndTheStatuses) {
         "5.98 bits", "16 characters    95.6 bits", "12 characters    71.7 bits",
         "-y, --symbols[=SET]", "-B, --no-ambiguous", "-x, --exclude=CHARS", "-r, --rules=RULES",
         "-v, --verbose", "-b, --bits=N", "-w, --words", "--separator=SEP", "--help", "--version",
-        "at most 1024", "follow the operands", "Exit status"}) {
+        "at most 1024 characters", "follow the operands", "Exit status"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(version_lines().front(), "passgen " PASSGEN_VERSION);
