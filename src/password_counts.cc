@@ -115,6 +115,9 @@ const std::vector<PasswordCounts::Term>& PasswordCounts::terms(std::uint32_t met
 Natural PasswordCounts::total(std::uint32_t length) const {
   // A first character of the b, then an ending that starts with any other
   // or repeats it at most max_run - 1 times: b (E_b(L-1) - E_b(L-1-max_run)).
+  if (length == 0) {
+    return Natural(all_met_ == 0 ? 1 : 0);  // the empty password meets no requirement
+  }
   Natural positive;
   Natural negative;
   const std::uint32_t rest = length - 1;

@@ -184,9 +184,10 @@ TEST(PasswordCounts, ARequirementThatNothingMeetsAllowsNothing) {
   PasswordPolicy impossible = policy("ab");
   impossible.required.push_back(CharSet::of("z"));
   const PasswordCounts counts(impossible, 4);
-  for (std::uint32_t length = 1; length <= 4; ++length) {
+  for (std::uint32_t length = 0; length <= 4; ++length) {
     EXPECT_TRUE(counts.total(length).is_zero());
   }
+  EXPECT_EQ(PasswordCounts(policy("ab", {}, 1), 4).total(0), Natural(1));
 }
 
 }  // namespace

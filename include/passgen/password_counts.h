@@ -33,7 +33,7 @@ class PasswordCounts {
 
   [[nodiscard]] std::uint32_t longest() const { return longest_; }
 
-  // The number of allowed passwords of `length` characters (1 to longest).
+  // The number of allowed passwords of `length` characters (up to longest).
   [[nodiscard]] Natural total(std::uint32_t length) const;
 
   // Writes the allowed password with this index (below total() of
