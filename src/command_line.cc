@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <limits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "passgen/password_rules.h"
+#include "passgen/whole_number.h"
 
 namespace passgen {
 
@@ -85,22 +84,6 @@ constexpr std::array<option, 11> long_options = {{
 }};
 // The leading ':' has getopt tell a missing argument from an unknown option.
 constexpr const char* short_options = ":hVr:yBx:vb:w";
-
-// A whole decimal number from 1 to 2147483647, digits only: no sign, no
-// blanks, nothing after the digits.
-std::optional<std::int32_t> parse_number(std::string_view text) {
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 1 ||
-      value > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(value);
-}
 
 std::string invalid_number(std::string_view what, std::string_view text) {
   return "invalid " + std::string(what) + " '" + std::string(text) +
@@ -244,7 +227,7 @@ Command parse_command_line(std::span<const char* const> arguments) {
         command.verbose = true;
         break;
       case 'b': {
-        const std::optional<std::int32_t> bits = parse_number(argument);
+        const std::optional<std::int32_t> bits = parse_whole_number(argument);
         if (!bits) {
           return usage_error(invalid_number("number of bits", argument));
         }
@@ -285,7 +268,7 @@ Command parse_command_line(std::span<const char* const> arguments) {
                          "': with --bits, only COUNT may follow");
     }
   } else if (!operands.empty()) {
-    const std::optional<std::int32_t> length = parse_number(operands[0]);
+    const std::optional<std::int32_t> length = parse_whole_number(operands[0]);
     if (!length) {
       return usage_error(invalid_number(length_name, operands[0]));
     }
@@ -308,7 +291,7 @@ Command parse_command_line(std::span<const char* const> arguments) {
   command.action = Command::Action::passwords;
   command.count = 1;
   if (!operands.empty()) {
-    const std::optional<std::int32_t> copies = parse_number(operands[0]);
+    const std::optional<std::int32_t> copies = parse_whole_number(operands[0]);
     if (!copies) {
       return usage_error(invalid_number("count", operands[0]));
     }

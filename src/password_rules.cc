@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <limits>
 #include <utility>
+
+#include "passgen/whole_number.h"
 
 namespace passgen {
 
@@ -140,17 +140,13 @@ class Parser {
   void set_bound(Property property, std::string_view name) {
     const std::size_t value_at = at_;
     const std::string_view digits = read_name(";");
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        error != std::errc{} || end != digits.data() + digits.size() || value < 1 ||
-        value > std::numeric_limits<std::int32_t>::max()) {
+    const std::optional<std::int32_t> value = parse_whole_number(digits);
+    if (!value) {
       throw ParseError{value_at, "'" + std::string(name) +
                                      "' needs a whole number from 1 to 2147483647, not '" +
                                      std::string(digits) + "'"};
     }
-    const auto number = static_cast<std::uint32_t>(value);
+    const auto number = static_cast<std::uint32_t>(*value);
     const auto stricter = [](std::optional<std::uint32_t> old, std::uint32_t value, auto pick) {
       return old ? pick(*old, value) : value;
     };
