@@ -52,13 +52,11 @@ void ConstrainedPasswords::fill(std::span<char> password) {
   const std::size_t length = password.size();
   if (length >= methods_.size()) {
     methods_.resize(length + 1);
-    method_known_.resize(length + 1);
   }
-  if (!method_known_[length]) {
+  if (!methods_[length]) {
     methods_[length] = method_for(static_cast<std::uint32_t>(length));
-    method_known_[length] = true;
   }
-  fill(password, methods_[length]);
+  fill(password, *methods_[length]);
 }
 
 void ConstrainedPasswords::fill(std::span<char> password, Method method) {

@@ -51,10 +51,9 @@ class ConstrainedPasswords final : public PasswordMaker {
   std::size_t alphabet_size_;
   PasswordCounts counts_;
   LengthRange lengths_;
-  std::vector<Method> methods_;  // by length, once chosen
-  std::vector<bool> method_known_;
-  std::vector<char> password_;       // the password being built
-  std::vector<std::uint8_t> bytes_;  // the bytes of a drawn index
+  std::vector<std::optional<Method>> methods_;  // by length, once chosen
+  std::vector<char> password_;                  // the password being built
+  std::vector<std::uint8_t> bytes_;             // the bytes of a drawn index
 };
 
 }  // namespace passgen
