@@ -13,9 +13,10 @@ ConstrainedPasswords::ConstrainedPasswords(RandomPool& pool, const PasswordPolic
     : pool_(pool),
       characters_(pool, policy.allowed),
       alphabet_size_(policy.allowed.size()),
-      // Up to 16 at least, to find the shortest allowed length.
-      counts_(policy, std::min(std::max(longest, static_cast<std::uint32_t>(max_requirements)),
-                               longest_built_whole)),
+      // Up to 16 at least, to find the shortest allowed length, and never
+      // beyond what the policy allows.
+      counts_(policy, std::min({std::max(longest, static_cast<std::uint32_t>(max_requirements)),
+                                longest_built_whole, policy.max_length})),
       lengths_(allowed_lengths(policy, counts_)) {}
 
 ConstrainedPasswords::~ConstrainedPasswords() {
@@ -27,10 +28,22 @@ double ConstrainedPasswords::bits(std::uint32_t length) const {
   return counts_.total(length).log2();
 }
 
-std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t bits) const {
-  // The count reaches 2^bits when it has more than `bits` bits.
-  const std::uint32_t longest = std::min(lengths_.longest, counts_.longest());
-  for (std::uint32_t length = lengths_.shortest; length <= longest; ++length) {
+std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t bits) {
+  // The count reaches 2^bits when it has more than `bits` bits. There are
+  // no more passwords than strings of allowed characters, so no length
+  // below the one where those reach it can do; the counts are extended,
+  // doubling, only as far as the search goes.
+  // (A bound in floating point does: one below it is surely short of it.)
+  if (alphabet_size_ < 2) {
+    return std::nullopt;
+  }
+  const double below = bits / binary_log(static_cast<double>(alphabet_size_)) - 1;
+  const auto fewest = static_cast<std::uint32_t>(std::min(std::max(below, 0.0), 4.0e9));
+  for (std::uint32_t length = std::max(lengths_.shortest, fewest); length <= lengths_.longest;
+       ++length) {
+    if (length > counts_.longest()) {
+      counts_.extend(std::min(2 * length, lengths_.longest));
+    }
     if (counts_.total(length).bit_length() > bits) {
       return length;
     }

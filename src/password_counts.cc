@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 
 namespace passgen {
 
@@ -22,8 +23,7 @@ CharSet union_of(const std::vector<CharSet>& required, std::uint32_t subset) {
 }  // namespace
 
 PasswordCounts::PasswordCounts(const PasswordPolicy& policy, std::uint32_t longest)
-    : longest_(longest),
-      max_run_(std::min(policy.max_consecutive.value_or(longest), longest)),
+    : max_run_(policy.max_consecutive.value_or(std::numeric_limits<std::uint32_t>::max())),
       alphabet_size_(policy.allowed.size()),
       required_(essential_requirements(policy.allowed, policy.required)),
       all_met_(static_cast<std::uint32_t>((std::uint64_t{1} << required_.size()) - 1)),
@@ -48,34 +48,45 @@ PasswordCounts::PasswordCounts(const PasswordPolicy& policy, std::uint32_t longe
   for (std::uint32_t subset = 0; subset <= all_met_; ++subset) {
     occurs[alphabet_size_ - union_of(required_, subset).size()] = true;
   }
-  // E_b(n) = sum of e_b(0..n), where e_b(0) = 1 and e_b(n) = (b - 1) s_b(n)
-  // for the strings of n characters that start with a given character:
-  // s_b(n) = e_b(n - 1) + ... + e_b(n - max_run), their first run being
-  // 1 to max_run long.
   runs_.resize(alphabet_sizes);
   for (std::size_t b = 1; b < alphabet_sizes; ++b) {
-    if (!occurs[b]) {
-      continue;
-    }
-    std::vector<Natural>& sums = runs_[b];
-    sums.reserve(longest_ + 1);
-    sums.emplace_back(1);
-    for (std::uint32_t n = 1; n <= longest_; ++n) {
-      Natural starting_with_one = sums[n - 1];
-      if (n > max_run_) {
-        starting_with_one -= sums[n - 1 - max_run_];
-      }
-      Natural sum = sums[n - 1];
-      sum.add_product(starting_with_one, b - 1);
-      sums.push_back(std::move(sum));
+    if (occurs[b]) {
+      runs_[b].emplace_back(1);  // E_b(0)
     }
   }
   terms_.resize(std::size_t{all_met_} + 1);
   terms_[0] = work_out_terms(0);
+  extend(longest);
+}
+
+void PasswordCounts::extend(std::uint32_t longest) {
+  // E_b(n) = sum of e_b(0..n), where e_b(0) = 1 and e_b(n) = (b - 1) s_b(n)
+  // for the strings of n characters that start with a given character:
+  // s_b(n) = e_b(n - 1) + ... + e_b(n - max_run), their first run being
+  // 1 to max_run long. So E_b(n) = b E_b(n - 1) - (b - 1) E_b(n - 1 - max_run).
+  Natural dropped;
+  for (std::size_t b = 1; b < alphabet_sizes; ++b) {
+    std::vector<Natural>& sums = runs_[b];
+    if (sums.empty()) {
+      continue;  // no term has this size
+    }
+    sums.reserve(std::size_t{longest} + 1);
+    for (std::size_t n = sums.size(); n <= longest; ++n) {
+      Natural& sum = sums.emplace_back(sums[n - 1]);
+      sum *= b;
+      if (n > max_run_) {
+        dropped.wipe();
+        dropped.add_product(sums[n - 1 - max_run_], b - 1);
+        sum -= dropped;
+      }
+    }
+  }
+  longest_ = std::max(longest_, longest);
   // A quarter of a million numbers at most: with many requirements and
   // long passwords they would take too much memory, and are worked out
   // each time instead.
   const std::size_t endings = (std::size_t{all_met_} + 1) * (std::size_t{longest_} + 1);
+  fresh_.clear();
   if (endings <= std::size_t{1} << 18) {
     fresh_.resize(endings);
   }

@@ -22,8 +22,9 @@ namespace passgen {
 // Passwords are built whole, so lengths are capped.
 class ConstrainedPasswords final : public PasswordMaker {
  public:
-  // Ready for lengths up to `longest` (at most longest_built_whole); its
-  // lengths() are all those the policy allows.
+  // Ready for lengths up to `longest` (at most longest_built_whole), and
+  // for longer ones once length_for_bits() has reached them; its lengths()
+  // are all those the policy allows.
   ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy, std::uint32_t longest);
   ~ConstrainedPasswords() override;
   ConstrainedPasswords(const ConstrainedPasswords&) = delete;
@@ -31,7 +32,7 @@ class ConstrainedPasswords final : public PasswordMaker {
 
   [[nodiscard]] LengthRange lengths() const override { return lengths_; }
   [[nodiscard]] double bits(std::uint32_t length) const override;
-  [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
+  [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) override;
   void write(std::uint32_t length, OutputBuffer& out) override;
 
   enum class Method { retry, by_index };

@@ -33,6 +33,9 @@ class PasswordCounts {
 
   [[nodiscard]] std::uint32_t longest() const { return longest_; }
 
+  // Counts passwords of up to `longest` characters as well.
+  void extend(std::uint32_t longest);
+
   // The number of allowed passwords of `length` characters (up to longest).
   [[nodiscard]] Natural total(std::uint32_t length) const;
 
@@ -72,8 +75,8 @@ class PasswordCounts {
   // of passwords of one length asks for the same ones again and again.
   const Natural& fresh_endings(std::uint32_t met, std::uint32_t remaining);
 
-  std::uint32_t longest_;
-  std::uint32_t max_run_;  // the limit on repeats, or longest_
+  std::uint32_t longest_ = 0;
+  std::uint32_t max_run_;  // the limit on repeats, or the largest number
   std::size_t alphabet_size_;
   std::vector<CharSet> required_;
   std::uint32_t all_met_ = 0;
