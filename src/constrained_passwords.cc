@@ -19,20 +19,29 @@ ConstrainedPasswords::ConstrainedPasswords(RandomPool& pool, const PasswordPolic
                                 longest_built_whole, policy.max_length})),
       lengths_(allowed_lengths(policy, counts_)) {}
 
+const PasswordCounts& ConstrainedPasswords::counted(std::size_t length) const {
+  if (length > counts_.longest()) {
+    // Doubling, so that a search over lengths extends the counts a few
+    // times only.
+    counts_.extend(std::min(2 * static_cast<std::uint32_t>(length), lengths_.longest));
+  }
+  return counts_;
+}
+
 ConstrainedPasswords::~ConstrainedPasswords() {
   wipe(password_.data(), password_.size());
   wipe(bytes_.data(), bytes_.size());
 }
 
 double ConstrainedPasswords::bits(std::uint32_t length) const {
-  return counts_.total(length).log2();
+  return counted(length).total(length).log2();
 }
 
-std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t bits) {
+std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t bits) const {
   // The count reaches 2^bits when it has more than `bits` bits. There are
   // no more passwords than strings of allowed characters, so no length
-  // below the one where those reach it can do; the counts are extended,
-  // doubling, only as far as the search goes.
+  // below the one where those reach it can do, and the counts are extended
+  // only as far as the search goes.
   // (A bound in floating point does: one below it is surely short of it.)
   if (alphabet_size_ < 2) {
     return std::nullopt;
@@ -41,10 +50,7 @@ std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t
   const auto fewest = static_cast<std::uint32_t>(std::min(std::max(below, 0.0), 4.0e9));
   for (std::uint32_t length = std::max(lengths_.shortest, fewest); length <= lengths_.longest;
        ++length) {
-    if (length > counts_.longest()) {
-      counts_.extend(std::min(2 * length, lengths_.longest));
-    }
-    if (counts_.total(length).bit_length() > bits) {
+    if (counted(length).total(length).bit_length() > bits) {
       return length;
     }
   }
@@ -56,7 +62,7 @@ ConstrainedPasswords::Method ConstrainedPasswords::method_for(std::uint32_t leng
   // a fraction p of the strings qualify; building by index costs
   // microseconds whatever p is. Below 1 in 64, the index wins.
   const double log2_qualifying =
-      counts_.total(length).log2() - length * binary_log(static_cast<double>(alphabet_size_));
+      counted(length).total(length).log2() - length * binary_log(static_cast<double>(alphabet_size_));
   return log2_qualifying >= -6 ? Method::retry : Method::by_index;
 }
 
@@ -86,7 +92,7 @@ void ConstrainedPasswords::fill(std::span<char> password, Method method) {
 }
 
 void ConstrainedPasswords::fill_by_index(std::span<char> password) {
-  const Natural total = counts_.total(static_cast<std::uint32_t>(password.size()));
+  const Natural total = counted(password.size()).total(static_cast<std::uint32_t>(password.size()));
   // An index of as many bits as the count, drawn until it falls below the
   // count: more than half of them do.
   const std::size_t bits = total.bit_length();

@@ -24,7 +24,7 @@ double Passphrases::bits(std::uint32_t length) const {
   return length * binary_log(static_cast<double>(word_count));
 }
 
-std::optional<std::uint32_t> Passphrases::length_for_bits(std::uint32_t bits) {
+std::optional<std::uint32_t> Passphrases::length_for_bits(std::uint32_t bits) const {
   return static_cast<std::uint32_t>(*shortest_power_reaching(word_count, bits));
 }
 

@@ -18,7 +18,7 @@ double StreamedPasswords::bits(std::uint32_t length) const {
   return length * binary_log(static_cast<double>(alphabet_size_));
 }
 
-std::optional<std::uint32_t> StreamedPasswords::length_for_bits(std::uint32_t bits) {
+std::optional<std::uint32_t> StreamedPasswords::length_for_bits(std::uint32_t bits) const {
   const std::optional<std::uint64_t> length = shortest_power_reaching(alphabet_size_, bits);
   if (!length || *length > lengths_.longest) {
     return std::nullopt;

@@ -64,7 +64,7 @@ TEST(Passphrases, EveryWordIsEquallyLikely) {
 TEST(Passphrases, StrengthIsLog2OfTheWordSequences) {
   testing::SplitMix source;
   RandomPool pool(source);
-  Passphrases maker(pool, "-");
+  const Passphrases maker(pool, "-");
   EXPECT_NEAR(maker.bits(6), 77.55, 0.01);
   EXPECT_EQ(maker.length_for_bits(80), 7U);  // six words are 77.5 bits, seven 90.5
   EXPECT_EQ(maker.length_for_bits(77), 6U);

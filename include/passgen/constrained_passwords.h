@@ -32,7 +32,7 @@ class ConstrainedPasswords final : public PasswordMaker {
 
   [[nodiscard]] LengthRange lengths() const override { return lengths_; }
   [[nodiscard]] double bits(std::uint32_t length) const override;
-  [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) override;
+  [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
   void write(std::uint32_t length, OutputBuffer& out) override;
 
   enum class Method { retry, by_index };
@@ -47,10 +47,15 @@ class ConstrainedPasswords final : public PasswordMaker {
  private:
   void fill_by_index(std::span<char> password);
 
+  // The counts, extended to `length` (in lengths()) if they fall short.
+  const PasswordCounts& counted(std::size_t length) const;
+
   RandomPool& pool_;
   PasswordGenerator characters_;
   std::size_t alphabet_size_;
-  PasswordCounts counts_;
+  // Extending the counts changes no answer, only what is known, so the
+  // const members may do it.
+  mutable PasswordCounts counts_;
   LengthRange lengths_;
   std::vector<std::optional<Method>> methods_;  // by length, once chosen
   std::vector<char> password_;                  // the password being built

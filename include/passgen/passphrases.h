@@ -22,7 +22,7 @@ class Passphrases final : public PasswordMaker {
 
   [[nodiscard]] LengthRange lengths() const override { return {}; }
   [[nodiscard]] double bits(std::uint32_t length) const override;
-  [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) override;
+  [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
   void write(std::uint32_t length, OutputBuffer& out) override;
   [[nodiscard]] std::uint64_t most_bytes(std::uint32_t length) const override;
 

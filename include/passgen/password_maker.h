@@ -37,9 +37,8 @@ class PasswordMaker {
   [[nodiscard]] virtual double bits(std::uint32_t length) const = 0;
 
   // The shortest length whose number of passwords reaches 2^bits exactly,
-  // if one in lengths() does. It may extend what the maker has counted,
-  // so that bits() and write() then serve that length too.
-  [[nodiscard]] virtual std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) = 0;
+  // if one in lengths() does.
+  [[nodiscard]] virtual std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const = 0;
 
   // Writes one password of `length` (in lengths()) to `out`, nothing else.
   virtual void write(std::uint32_t length, OutputBuffer& out) = 0;
@@ -56,7 +55,7 @@ class StreamedPasswords final : public PasswordMaker {
 
   [[nodiscard]] LengthRange lengths() const override { return lengths_; }
   [[nodiscard]] double bits(std::uint32_t length) const override;
-  [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) override;
+  [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
   void write(std::uint32_t length, OutputBuffer& out) override;
 
  private:
