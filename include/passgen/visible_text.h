@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace passgen {
+
+// `text` as it may safely be shown on a terminal, one line whatever it
+// holds: printable ASCII stands for itself but for the backslash, which is
+// doubled; other ASCII bytes become escapes (\t, \v, \x1b); a UTF-8
+// character is shown whole, unless it is a control or format character
+// (C1 controls, bidirectional overrides, line separators), which becomes
+// \u followed by its code point (\u202e); a byte that is not part of
+// valid UTF-8 becomes \x and its value. Whatever came from outside goes
+// through here before it reaches a message.
+std::string visible(std::string_view text);
+
+}  // namespace passgen
