@@ -1,5 +1,7 @@
-# bash completion for passgen: its options, and the property names of the
-# password rules after -r or --rules.
+# bash completion for passgen: its options, the property names of the
+# password rules after -r or --rules, the sites passgen knows after --site
+# (from the very passgen being completed) and file names after
+# --sites-file.
 
 _passgen() {
   local cur=${COMP_WORDS[COMP_CWORD]}
@@ -16,6 +18,15 @@ _passgen() {
       compopt -o nospace 2>/dev/null
       return
       ;;
+    --site)
+      mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" --list-sites 2>/dev/null)" -- "$cur")
+      return
+      ;;
+    --sites-file)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
     -x | --exclude | -b | --bits | --separator | --symbols)
       return  # free text or a number
       ;;
@@ -25,7 +36,7 @@ _passgen() {
     # both ways, since its argument may be left out.
     mapfile -t COMPREPLY < <(compgen -W '-h --help -V --version -y --symbols --symbols=
       -B --no-ambiguous -x --exclude= -r --rules= -v --verbose -b --bits= -w --words
-      --separator=' -- "$cur")
+      --separator= --site= --sites-file= --list-sites' -- "$cur")
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
       compopt -o nospace 2>/dev/null
     fi

@@ -1,4 +1,10 @@
-# fish completion for passgen: its options, with what each does.
+# fish completion for passgen: its options, with what each does, and the
+# sites passgen knows after --site (from the very passgen being completed).
+
+function __passgen_sites
+    set -l command (commandline -opc)[1]
+    $command --list-sites 2>/dev/null
+end
 
 complete -c passgen -f
 complete -c passgen -s h -l help -d 'Show the help and exit'
@@ -13,3 +19,7 @@ complete -c passgen -s v -l verbose -d 'State the strength in bits on standard e
 complete -c passgen -s b -l bits -x -d 'Use the shortest length that reaches N bits'
 complete -c passgen -s w -l words -d 'Make passphrases: LENGTH counts words'
 complete -c passgen -l separator -x -d 'Put SEP between the words'
+complete -c passgen -l site -x -d "Follow the rules a public collection holds for a site" \
+  -a '(__passgen_sites)'
+complete -c passgen -l sites-file -r -F -d "Read more sites' rules from a JSON file"
+complete -c passgen -l list-sites -d 'List the sites whose rules passgen knows'

@@ -8,7 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "passgen/file_reader.h"
+#include "passgen/host_name.h"
 #include "passgen/password_rules.h"
+#include "passgen/site_data.h"
+#include "passgen/sites_file.h"
+#include "passgen/visible_text.h"
 #include "passgen/whole_number.h"
 
 namespace passgen {
@@ -34,6 +39,16 @@ constexpr std::string_view help[] = {
     "  -x, --exclude=CHARS  leave out these characters",
     "  -r, --rules=RULES    follow a site's password rules, such as",
     "                       'minlength: 8; required: upper; required: digit'",
+    "Sites:",
+    "      --site=DOMAIN    follow the rules that a public collection holds for",
+    "                       DOMAIN (a host name or URL) and the sites that share",
+    "                       its account; with no LENGTH, one password of the",
+    "                       shortest length that reaches 128 bits, or the longest",
+    "                       the rules allow",
+    "      --sites-file=FILE",
+    "                       read more sites' rules from FILE, a JSON file in the",
+    "                       collection's format (password-rules.json)",
+    "      --list-sites     list the sites whose rules passgen knows",
     "Passphrases:",
     "  -w, --words          LENGTH counts words of the EFF large word list",
     "      --separator=SEP  put SEP between the words (default -)",
@@ -64,12 +79,17 @@ constexpr std::string_view version[] = {
     "passgen " PASSGEN_VERSION,
     "Free software under the MIT License; it comes with no warranty.",
     "Word list: EFF large wordlist, (c) 2016 Electronic Frontier Foundation, CC BY 3.0 US.",
+    "Site rules: password-manager-resources, Copyright 2020 - 2026 Apple Inc., MIT License,",
+    "  commit 96cbab74681dcc296cae6fb205c4b047bc026c22 (2026-08-22).",
 };
 
 // Keys of the long options that have no short form.
 constexpr int separator_key = 256;
+constexpr int site_key = 257;
+constexpr int sites_file_key = 258;
+constexpr int list_sites_key = 259;
 
-constexpr std::array<option, 11> long_options = {{
+constexpr std::array<option, 14> long_options = {{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"rules", required_argument, nullptr, 'r'},
@@ -80,6 +100,9 @@ constexpr std::array<option, 11> long_options = {{
     {"bits", required_argument, nullptr, 'b'},
     {"words", no_argument, nullptr, 'w'},
     {"separator", required_argument, nullptr, separator_key},
+    {"site", required_argument, nullptr, site_key},
+    {"sites-file", required_argument, nullptr, sites_file_key},
+    {"list-sites", no_argument, nullptr, list_sites_key},
     {nullptr, 0, nullptr, 0},
 }};
 // The leading ':' has getopt tell a missing argument from an unknown option.
@@ -164,6 +187,61 @@ bool valid_separator(std::string_view text) {
   });
 }
 
+// --site: the host, the rules that apply to it, and those rules joined
+// with those of --rules into the character options. Returns the problem,
+// if there is one.
+std::optional<std::string> look_up_site(const std::string& argument, const SiteTable& sites,
+                                        Command& command, CharacterOptions& characters) {
+  const auto host = parse_site(argument);
+  if (const auto* problem = std::get_if<HostError>(&host)) {
+    return "invalid site '" + visible(argument) + "': " + problem->message;
+  }
+  command.site = SiteLookup{std::get<std::string>(host), {}};
+  command.site->rules = sites.rules_for(command.site->host);
+  std::vector<NamedRules> parts;
+  for (const AppliedRules& applied : command.site->rules) {
+    auto rules = parse_rules(applied.rules);
+    if (const auto* problem = std::get_if<RulesError>(&rules)) {
+      return "rules of " + applied.domain + ", column " + std::to_string(problem->column) + ": " +
+             visible(problem->message);
+    }
+    parts.push_back({applied.domain, std::get<PasswordRules>(std::move(rules))});
+  }
+  if (characters.rules) {
+    parts.push_back({"--rules", *characters.rules});
+  }
+  if (parts.empty()) {
+    return std::nullopt;
+  }
+  auto joint = rules_of_all(parts);
+  if (auto* problem = std::get_if<std::string>(&joint)) {
+    return std::move(*problem);
+  }
+  auto& [rules, min_length_by, max_length_by] = std::get<JointRules>(joint);
+  characters.rules = std::move(rules);
+  characters.site = !command.site->rules.empty();
+  command.min_length_by = std::move(min_length_by);
+  command.max_length_by = std::move(max_length_by);
+  return std::nullopt;
+}
+
+// --list-sites: every domain, with -v its rules and whether they are for
+// that domain alone, a tab between.
+std::vector<std::string> site_listing(const SiteTable& sites, bool verbose) {
+  std::vector<std::string> lines;
+  for (const SiteEntry& entry : sites.entries()) {
+    std::string line(entry.domain);
+    if (verbose) {
+      line.append("\t").append(visible(entry.rules));
+      if (entry.exact_domain_only) {
+        line += "\texact-domain-match-only";
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 }  // namespace
 
 Command parse_command_line(std::span<const char* const> arguments) {
@@ -180,6 +258,9 @@ Command parse_command_line(std::span<const char* const> arguments) {
   CharacterOptions characters;
   bool character_option = false;
   bool separator_given = false;
+  std::optional<std::string> site;
+  std::vector<std::string> sites_files;
+  bool list_sites = false;
   // getopt keeps its place in globals of the C library: 0 starts it afresh,
   // and it reports errors here rather than on standard error by itself.
   optind = 0;
@@ -245,18 +326,33 @@ Command parse_command_line(std::span<const char* const> arguments) {
         command.separator = argument;
         separator_given = true;
         break;
+      case site_key:
+        site = argument;  // the last counts
+        break;
+      case sites_file_key:
+        sites_files.emplace_back(argument);
+        break;
+      case list_sites_key:
+        list_sites = true;
+        break;
       default:
         return usage_error(refusal(key, optind > 0 ? args[optind - 1] : "", optopt));
     }
   }
 
-  if (command.words && character_option) {
+  if (command.words && (character_option || site)) {
     return usage_error(
         "-w makes passphrases of words; it takes no character option "
-        "(-y, --symbols, -B, -x, --rules)");
+        "(-y, --symbols, -B, -x, --rules, --site)");
   }
   if (separator_given && !command.words) {
     return usage_error("--separator is for passphrases: give -w as well");
+  }
+  if (!sites_files.empty() && !site && !list_sites) {
+    return usage_error("--sites-file is for --site and --list-sites");
+  }
+  if (list_sites && (site || optind < count)) {
+    return usage_error("--list-sites takes no operand and no --site");
   }
   const std::string length_name = command.words ? "word count" : "length";
 
@@ -278,6 +374,32 @@ Command parse_command_line(std::span<const char* const> arguments) {
   if (operands.size() > 1) {
     return usage_error("extra operand '" + std::string(operands[1]) + "'");
   }
+  SiteTable sites;
+  for (const std::string& file : sites_files) {
+    auto text = read_file(file, largest_sites_file);
+    if (const auto* problem = std::get_if<ReadError>(&text)) {
+      return usage_error(problem->message);
+    }
+    const auto entries = read_sites_file(std::get<std::string>(text));
+    if (const auto* problem = std::get_if<SitesFileError>(&entries)) {
+      return usage_error(visible(file) + ": " + problem->message);
+    }
+    sites.add(std::get<std::vector<OwnedSiteEntry>>(entries));
+  }
+  if (list_sites) {
+    Command listing = with_action(Command::Action::list_sites);
+    listing.listing = site_listing(sites, command.verbose);
+    return listing;
+  }
+  if (site) {
+    auto problem = look_up_site(*site, sites, command, characters);
+    if (problem) {
+      return usage_error(std::move(*problem));
+    }
+  } else if (characters.rules) {
+    command.min_length_by = characters.rules->min_length ? "--rules" : "";
+    command.max_length_by = characters.rules->max_length ? "--rules" : "";
+  }
   if (!command.words) {
     auto policy = make_policy(characters);
     if (const auto* problem = std::get_if<std::string>(&policy)) {
@@ -285,7 +407,7 @@ Command parse_command_line(std::span<const char* const> arguments) {
     }
     command.policy = std::get<PasswordPolicy>(std::move(policy));
   }
-  if (command.length == 0 && !command.bits) {
+  if (command.length == 0 && !command.bits && !command.site) {
     return command;  // the dialogue
   }
   command.action = Command::Action::passwords;

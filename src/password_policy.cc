@@ -27,6 +27,71 @@ std::vector<CharSet> essential_requirements(CharSet allowed, const std::vector<C
   return essential;
 }
 
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listing(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::variant<JointRules, std::string> rules_of_all(std::span<const NamedRules> parts) {
+  JointRules joint;
+  PasswordRules& rules = joint.rules;
+  CharSet allowed = classes::printable;
+  for (const NamedRules& part : parts) {
+    allowed = allowed & part.rules.characters();
+    rules.names_characters = rules.names_characters || part.rules.names_characters;
+    const auto tighten = [&](std::optional<std::uint32_t>& bound, std::optional<std::uint32_t> value,
+                             bool larger, std::string* by) {
+      if (value && (!bound || (larger ? *value > *bound : *value < *bound))) {
+        bound = value;
+        if (by != nullptr) {
+          *by = part.name;
+        }
+      }
+    };
+    tighten(rules.min_length, part.rules.min_length, true, &joint.min_length_by);
+    tighten(rules.max_length, part.rules.max_length, false, &joint.max_length_by);
+    tighten(rules.max_consecutive, part.rules.max_consecutive, false, nullptr);
+  }
+  rules.named = rules.names_characters ? allowed : CharSet{};
+  if (rules.min_length && rules.max_length && *rules.min_length > *rules.max_length) {
+    return joint.min_length_by + " requires at least " + std::to_string(*rules.min_length) +
+           " characters and " + joint.max_length_by + " allows at most " +
+           std::to_string(*rules.max_length);
+  }
+  for (const NamedRules& part : parts) {
+    for (const CharSet set : part.rules.required) {
+      if ((set & allowed).empty()) {
+        // Name the parts that allow none of it, or, when each allows some,
+        // all of them.
+        std::vector<std::string> refusing;
+        std::vector<std::string> all;
+        for (const NamedRules& other : parts) {
+          all.push_back(other.name);
+          if ((set & other.rules.characters()).empty()) {
+            refusing.push_back(other.name);
+          }
+        }
+        return part.name + " requires one of '" + set.characters() + "', which " +
+               (refusing.empty() ? listing(all) + " do not all allow"
+                                 : listing(refusing) + (refusing.size() == 1 ? " does" : " do") +
+                                       " not allow");
+      }
+      if (std::ranges::find(rules.required, set & allowed) == rules.required.end()) {
+        rules.required.push_back(set & allowed);
+      }
+    }
+  }
+  return joint;
+}
+
 std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& options) {
   PasswordPolicy policy;
   if (options.rules) {
@@ -39,9 +104,15 @@ std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& op
   }
   if (options.symbols) {
     const CharSet letters_and_digits = classes::upper | classes::lower | classes::digit;
-    policy.allowed =
-        (options.rules ? policy.allowed : CharSet{}) | letters_and_digits | *options.symbols;
+    if (!options.site) {
+      policy.allowed =
+          (options.rules ? policy.allowed : CharSet{}) | letters_and_digits | *options.symbols;
+    }
     for (const CharSet set : {classes::upper, classes::lower, classes::digit, *options.symbols}) {
+      if (options.site && (set & policy.allowed).empty()) {
+        return "-y (--symbols) requires one of '" + set.characters() +
+               "', which the site's rules do not allow";
+      }
       policy.required.push_back(set);
     }
   }

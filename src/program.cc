@@ -15,10 +15,15 @@
 #include "passgen/password_maker.h"
 #include "passgen/random_pool.h"
 #include "passgen/strength.h"
+#include "passgen/visible_text.h"
 
 namespace passgen {
 
 namespace {
+
+// With --site and no length, passwords are as long as it takes to reach
+// this strength, if the site allows that.
+constexpr std::uint32_t site_default_bits = 128;
 
 void write_lines(OutputBuffer& out, std::span<const std::string_view> lines) {
   for (const std::string_view line : lines) {
@@ -51,17 +56,58 @@ void state_strength(const Console& console, double bits) {
   report(console, std::initializer_list<std::string_view>{line});
 }
 
+// A bound on the length and the part of the settings that set it: "the
+// rules' maxlength", "apple.com's minlength".
+std::string bound_by(const std::string& by, std::string_view bound) {
+  return (by == "--rules" ? std::string("the rules'") : by + "'s") + " " + std::string(bound);
+}
+
+// Why the settings allow no length below `lengths.shortest`.
+std::string lower_limit_of(const Command& command, LengthRange lengths) {
+  std::string shortest = std::to_string(lengths.shortest);
+  if (!command.words && !command.min_length_by.empty() &&
+      lengths.shortest == command.policy.min_length) {
+    return shortest + " (" + bound_by(command.min_length_by, "minlength") + ")";
+  }
+  return shortest;
+}
+
 // Why the settings allow no length beyond `lengths.longest`.
 std::string limit_of(const Command& command, LengthRange lengths) {
   std::string longest = std::to_string(lengths.longest);
-  if (!command.words && lengths.longest == command.policy.max_length &&
-      command.policy.max_length < longest_length) {
-    return longest + " (the rules' maxlength)";
+  if (!command.words && !command.max_length_by.empty() &&
+      lengths.longest == command.policy.max_length) {
+    return longest + " (" + bound_by(command.max_length_by, "maxlength") + ")";
   }
   if (!command.words && command.policy.constrained() && lengths.longest == longest_built_whole) {
     return longest + " (the most for a password built whole)";
   }
   return longest;
+}
+
+// Who allows no more than the longest length: "apple.com allows".
+std::string who_caps(const Command& command, LengthRange lengths) {
+  if (command.max_length_by.empty() || lengths.longest != command.policy.max_length) {
+    return "these settings allow";
+  }
+  return command.max_length_by == "--rules" ? "the rules allow" : command.max_length_by + " allows";
+}
+
+// What the site lookup found: a line when the collection knows nothing of
+// the site, and with -v the rules that apply, with why.
+void report_site(const Command& command, const Console& console) {
+  if (command.site->rules.empty()) {
+    report(console, std::initializer_list<std::string_view>{"passgen: no rules known for " +
+                                                            command.site->host});
+    return;
+  }
+  if (command.verbose) {
+    std::vector<std::string> lines;
+    for (const AppliedRules& applied : command.site->rules) {
+      lines.push_back("passgen: rules of " + describe(applied) + ": " + visible(applied.rules));
+    }
+    report(console, std::vector<std::string_view>(lines.begin(), lines.end()));
+  }
 }
 
 // The maker for the command, ready for lengths up to `longest`.
@@ -77,24 +123,37 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
                     PasswordMaker& maker) {
   const LengthRange lengths = maker.lengths();
   std::uint32_t length = 0;
-  if (command.bits) {
-    const std::optional<std::uint32_t> shortest = maker.length_for_bits(*command.bits);
-    if (!shortest) {
+  bool strength_stated = false;
+  // With --site alone, the strength that a password should have today.
+  const bool site_default = command.site && command.length == 0 && !command.bits;
+  if (command.bits || site_default) {
+    const std::uint32_t bits = command.bits.value_or(site_default_bits);
+    const std::optional<std::uint32_t> shortest = maker.length_for_bits(bits);
+    if (shortest) {
+      length = *shortest;
+    } else if (site_default && lengths.longest <= longest_built_whole) {
+      // Below the goal: the strongest the settings allow, and how strong.
+      length = lengths.longest;
+      report(console, std::initializer_list<std::string_view>{
+                          "passgen: " + who_caps(command, lengths) + " at most " +
+                          std::to_string(length) + " characters: " + format_bits(maker.bits(length))});
+      strength_stated = true;
+    } else {
       return usage_error(console, "no length up to " + limit_of(command, lengths) + " reaches " +
-                                      std::to_string(*command.bits) + " bits");
+                                      std::to_string(bits) + " bits");
     }
-    length = *shortest;
   } else {
     if (!lengths.contains(command.length)) {
-      return usage_error(
-          console, "invalid " + std::string(command.words ? "word count" : "length") + " '" +
-                       std::to_string(command.length) + "': the settings allow " +
-                       std::to_string(lengths.shortest) + " to " + limit_of(command, lengths) +
-                       (command.words ? " words" : " characters"));
+      return usage_error(console, "invalid " +
+                                      std::string(command.words ? "word count" : "length") + " '" +
+                                      std::to_string(command.length) + "': the settings allow " +
+                                      lower_limit_of(command, lengths) + " to " +
+                                      limit_of(command, lengths) +
+                                      (command.words ? " words" : " characters"));
     }
     length = static_cast<std::uint32_t>(command.length);
   }
-  if (command.verbose) {
+  if (command.verbose && !strength_stated) {
     state_strength(console, maker.bits(length));
   }
   write_password_lines(length, static_cast<std::uint32_t>(command.count), maker, out);
@@ -110,21 +169,28 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
     case Command::Action::version:
       write_lines(out, version_lines());
       break;
+    case Command::Action::list_sites:
+      write_lines(out, std::vector<std::string_view>(command.listing.begin(), command.listing.end()));
+      break;
     case Command::Action::usage_error:
       return usage_error(console, command.problem);
     case Command::Action::passwords:
     case Command::Action::dialogue: {
+      if (command.site) {
+        report_site(command, console);
+      }
       RandomPool pool(random);
       if (!pool.allocated()) {
         return out_of_memory(console);
       }
-      // A length given on the command line is the longest that will be
-      // asked for; the dialogue and --bits may ask for any.
-      const bool one_length = command.action == Command::Action::passwords && !command.bits;
-      const std::unique_ptr<PasswordMaker> maker = make_maker(
-          command, pool,
-          one_length ? std::min(static_cast<std::uint32_t>(command.length), longest_built_whole)
-                     : longest_built_whole);
+      // The dialogue may ask for any length; the one-shot form asks for
+      // the length it was given, or for the one that length_for_bits()
+      // finds, which counts as far as it needs.
+      const std::uint32_t longest =
+          command.action == Command::Action::dialogue
+              ? longest_built_whole
+              : std::min(static_cast<std::uint32_t>(command.length), longest_built_whole);
+      const std::unique_ptr<PasswordMaker> maker = make_maker(command, pool, longest);
       const LengthRange lengths = maker->lengths();
       if (lengths.empty()) {
         return usage_error(console, "no password meets these settings at any length up to " +

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,8 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
     std::string problem;
   } cases[] = {
       {{"--ver"}, "option '--ver' is ambiguous: '--version' or '--verbose'"},
-      {{"--s=x"}, "option '--s' is ambiguous: '--symbols' or '--separator'"},
+      {{"--s=x"},
+       "option '--s' is ambiguous: '--symbols', '--separator', '--site' or '--sites-file'"},
       {{"--rules"}, "option '--rules' requires an argument"},
       {{"--ru"}, "option '--rules' requires an argument"},
       {{"16", "-x"}, "option '-x' requires an argument"},
@@ -233,10 +235,10 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
       {{"--symbols=|", "-B", "8"}, "no character is left of the required class '|'"},
       {{"-w", "-y"},
        "-w makes passphrases of words; it takes no character option (-y, --symbols, -B, -x, "
-       "--rules)"},
+       "--rules, --site)"},
       {{"-w", "--rules=minlength: 2", "4"},
        "-w makes passphrases of words; it takes no character option (-y, --symbols, -B, -x, "
-       "--rules)"},
+       "--rules, --site)"},
       {{"--separator=+", "8"}, "--separator is for passphrases: give -w as well"},
       {{"-w", "--separator=a"},
        "invalid separator 'a': printable ASCII without letters is expected"},
@@ -244,6 +246,130 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
        "invalid separator '\t': printable ASCII without letters is expected"},
       {{"-w", "0"}, "invalid word count '0': a whole number from 1 to 2147483647 is expected"},
       {{"-w", "six"}, "invalid word count 'six': a whole number from 1 to 2147483647 is expected"},
+  };
+  for (const auto& c : cases) {
+    const Command command = parse(c.arguments);
+    EXPECT_EQ(command.action, Action::usage_error) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.problem, c.problem) << testing::PrintToString(c.arguments);
+  }
+}
+
+const std::string fixture = PASSGEN_FIXTURES "/sites.json";
+
+// The policy and bounds' origins that --site gives for these rules texts.
+struct SitePolicy {
+  PasswordPolicy policy;
+  std::string min_length_by;
+  std::string max_length_by;
+};
+
+SitePolicy site_policy(std::vector<std::pair<std::string, std::string>> texts) {
+  std::vector<NamedRules> parts;
+  for (const auto& [name, text] : texts) {
+    parts.push_back({name, std::get<PasswordRules>(parse_rules(text))});
+  }
+  JointRules joint = std::get<JointRules>(rules_of_all(parts));
+  CharacterOptions options;
+  options.rules = joint.rules;
+  options.site = true;
+  return {std::get<PasswordPolicy>(make_policy(options)), joint.min_length_by,
+          joint.max_length_by};
+}
+
+TEST(CommandLine, SiteLooksUpTheRulesThatApplyAndFollowsThem) {
+  const std::string apple =
+      "minlength: 8; maxlength: 63; required: lower; required: upper; required: digit; allowed: "
+      "ascii-printable;";
+  const struct {
+    std::vector<const char*> arguments;
+    std::int32_t length;
+    std::int32_t count;
+    std::string host;
+    std::vector<std::string> rules_of;  // the domains whose rules apply
+    SitePolicy expected;
+  } cases[] = {
+      {{"--site", "apple.com"}, 0, 1, "apple.com", {"apple.com"},
+       site_policy({{"apple.com", apple}})},
+      {{"--site=https://WWW.Apple.COM/x", "16", "3"}, 16, 3, "www.apple.com", {"apple.com"},
+       site_policy({{"apple.com", apple}})},
+      {{"--site=apple.com", "--site", "x.com"}, 0, 1, "x.com", {"twitter.com"},
+       site_policy({{"twitter.com", "minlength: 8;"}})},
+      {{"--site", "example.org"}, 0, 1, "example.org", {}, {PasswordPolicy{}, "", ""}},
+      {{"--site", "example.org", "-r", "maxlength: 9", "8"}, 8, 1, "example.org", {},
+       {site_policy({{"--rules", "maxlength: 9"}}).policy, "", "--rules"}},
+      {{"--site", "x.com", "-r", "minlength: 12; allowed: lower"}, 0, 1, "x.com", {"twitter.com"},
+       site_policy({{"twitter.com", "minlength: 8;"}, {"--rules", "minlength: 12; allowed: lower"}})},
+      // A sites file replaces the embedded entry and adds its own.
+      {{"--sites-file", fixture.c_str(), "--site", "apple.com"}, 0, 1, "apple.com", {"apple.com"},
+       site_policy({{"apple.com", "minlength: 20; required: digit;"}})},
+      {{"--site", "www.shop.example.org", "--sites-file", fixture.c_str()}, 0, 1,
+       "www.shop.example.org", {"example.org"},
+       site_policy({{"example.org", "allowed: digit; minlength: 6;"}})},
+  };
+  for (const auto& c : cases) {
+    const Command command = parse(c.arguments);
+    const std::string name = testing::PrintToString(c.arguments);
+    ASSERT_EQ(command.action, Action::passwords) << name << command.problem;
+    EXPECT_EQ(command.length, c.length) << name;
+    EXPECT_EQ(command.count, c.count) << name;
+    ASSERT_TRUE(command.site) << name;
+    EXPECT_EQ(command.site->host, c.host) << name;
+    std::vector<std::string> rules_of;
+    for (const AppliedRules& applied : command.site->rules) {
+      rules_of.push_back(applied.domain);
+    }
+    EXPECT_EQ(rules_of, c.rules_of) << name;
+    EXPECT_EQ(command.policy, c.expected.policy) << name;
+    EXPECT_EQ(command.min_length_by, c.expected.min_length_by) << name;
+    EXPECT_EQ(command.max_length_by, c.expected.max_length_by) << name;
+  }
+}
+
+TEST(CommandLine, ListSitesListsEveryKnownDomain) {
+  const Command plain = parse({"--list-sites"});
+  EXPECT_EQ(plain.action, Action::list_sites);
+  EXPECT_EQ(plain.listing.size(), 434U);
+  EXPECT_EQ(plain.listing.front(), "163.com");
+  EXPECT_TRUE(std::ranges::is_sorted(plain.listing));
+
+  const Command verbose = parse({"--sites-file", fixture.c_str(), "--list-sites", "-v"});
+  EXPECT_EQ(verbose.listing.size(), 437U);  // apple.com is replaced, three are new
+  for (const char* line :
+       {"apple.com\tminlength: 20; required: digit;", "example.org\tallowed: digit; minlength: 6;",
+        "shop.example.org\tmaxlength: 12;\texact-domain-match-only",
+        "costco.com\tminlength: 8; maxlength: 16; required: lower; required: upper; required: "
+        "digit; required: [-!#$%&'()*+/:;=?@[^_`{|}~]];"}) {
+    EXPECT_EQ(std::ranges::count(verbose.listing, line), 1) << line;
+  }
+}
+
+TEST(CommandLine, SiteProblemsComeInTheOrderOptionsFilesLookup) {
+  const std::string missing = PASSGEN_FIXTURES "/no-such-file.json";
+  const std::string cannot_read = "cannot read '" + missing + "': No such file or directory";
+  const struct {
+    std::vector<const char*> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--site"}, "option '--site' requires an argument"},
+      {{"--site", "apple.com", "-w"},
+       "-w makes passphrases of words; it takes no character option (-y, --symbols, -B, -x, "
+       "--rules, --site)"},
+      {{"--sites-file", fixture.c_str(), "16"}, "--sites-file is for --site and --list-sites"},
+      {{"--list-sites", "16"}, "--list-sites takes no operand and no --site"},
+      {{"--list-sites", "--site", "apple.com"}, "--list-sites takes no operand and no --site"},
+      {{"--site", "apple com", "--sites-file", missing.c_str()}, cannot_read},
+      {{"--site", "apple com"}, "invalid site 'apple com': a blank is not allowed in a host name"},
+      {{"--site", "\x1b[2Japple.com"},
+       "invalid site '\\x1b[2Japple.com': a control character is not allowed in a host name"},
+      {{"--site", "costco.com", "-r", "minlength: 20"},
+       "--rules requires at least 20 characters and costco.com allows at most 16"},
+      {{"--site", "costco.com", "-r", "allowed: lower, upper, digit"},
+       "costco.com requires one of '!#$%&'()*+-/:;=?@[]^_`{|}~', which --rules does not allow"},
+      {{"--site", "packageconciergeadmin.com", "-y"},
+       "-y (--symbols) requires one of 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', which the site's rules do "
+       "not allow"},
+      {{"--site", "apple.com", "-x", "0123456789"},
+       "no character is left of the required class '0123456789'"},
   };
   for (const auto& c : cases) {
     const Command command = parse(c.arguments);

@@ -7,6 +7,8 @@ set -u
 source_folder=$1
 passgen=$2
 completions=$source_folder/completions
+# The completions run passgen itself for the sites it knows.
+PATH=$(dirname "$passgen"):$PATH
 failures=0
 fail() {
   echo "FAILED: $*"
@@ -52,6 +54,8 @@ passgen 16 --no|--no-ambiguous
 passgen -r mi|minlength: 
 passgen --rules=ma|max-consecutive: maxlength: 
 passgen -x |
+passgen --site=apple|apple.com appleloan.citizensbank.com 
+passgen -v --site appleloan|appleloan.citizensbank.com 
 CASES
 
 if command -v fish >/dev/null; then
@@ -60,6 +64,12 @@ if command -v fish >/dev/null; then
     echo "ok: fish completes 'passgen --sy' to --symbols"
   else
     fail "fish completes 'passgen --sy' to '$offered'"
+  fi
+  offered=$(fish --no-config -c "source '$completions/passgen.fish'; complete -C 'passgen --site=appleloan'")
+  if [[ $offered == --site=appleloan.citizensbank.com* ]]; then
+    echo "ok: fish completes 'passgen --site=appleloan' from passgen --list-sites"
+  else
+    fail "fish completes 'passgen --site=appleloan' to '$offered'"
   fi
 else
   echo "skipped: fish is not installed (Debian package fish)"

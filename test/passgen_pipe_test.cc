@@ -127,7 +127,12 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
       {{"--", "3"}, 0, line + "{3}\n", ""},
       {{"-h"}, 0, "Usage: passgen [^]*Exit status[^]*\n", ""},
       {{"--help"}, 0, "Usage: passgen [^]*", ""},
-      {{"-V"}, 0, "passgen 1\\.0\\.0\n[^\n]*MIT[^\n]*\n[^\n]*EFF[^\n]*CC BY 3\\.0 US\\.\n", ""},
+      {{"-V"},
+       0,
+       "passgen 1\\.0\\.0\n[^\n]*MIT[^\n]*\n[^\n]*EFF[^\n]*CC BY 3\\.0 US\\.\n"
+       "Site rules: password-manager-resources, Copyright 2020 - 2026 Apple Inc\\., MIT[^\n]*\n"
+       "[^\n]*96cbab74681dcc296cae6fb205c4b047bc026c22 \\(2026-08-22\\)\\.\n",
+       ""},
       {{"--version"}, 0, "passgen 1\\.0\\.0\n[^]*", ""},
       {{"0"}, 2, "", "passgen: invalid length '0'[^\n]*" + try_help},
       {{"-3"}, 2, "", "passgen: invalid option '-3'" + try_help},
@@ -157,7 +162,9 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
       {{"-r", "minlength: 8", "5"},
        2,
        "",
-       "passgen: invalid length '5': the settings allow 8 to 2147483647 characters" + try_help},
+       "passgen: invalid length '5': the settings allow 8 \\(the rules' minlength\\) to 2147483647 "
+       "characters" +
+           try_help},
       {{"-y", "2000"},
        2,
        "",
@@ -186,7 +193,7 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
        2,
        "",
        "passgen: -w makes passphrases of words; it takes no character "
-       "option \\(-y, --symbols, -B, -x, --rules\\)" +
+       "option \\(-y, --symbols, -B, -x, --rules, --site\\)" +
            try_help},
       // Settings that no length can serve stop the dialogue before its banner.
       {{"-r", "maxlength: 3; required: [a]; required: [b]; required: [c]; required: [d]"},

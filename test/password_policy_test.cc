@@ -114,5 +114,93 @@ TEST(PasswordPolicy, SettingsThatLeaveNothingToDrawAreRefused) {
   }
 }
 
+// Rules of several sites, named a, b, c... in order.
+std::variant<JointRules, std::string> joined(std::vector<std::string_view> texts) {
+  std::vector<NamedRules> parts;
+  for (const std::string_view text : texts) {
+    parts.push_back({std::string(1, static_cast<char>('a' + parts.size())), rules(text)});
+  }
+  return rules_of_all(parts);
+}
+
+TEST(PasswordPolicy, RulesOfSeveralSitesEachHoldOnTheirOwn) {
+  const struct {
+    std::string name;
+    std::vector<std::string_view> texts;
+    std::string characters;
+    std::vector<std::string> required;
+    std::optional<std::uint32_t> min_length, max_length, max_consecutive;
+    std::string min_by, max_by;
+  } cases[] = {
+      {"one site is its own rules",
+       {"minlength: 8; maxlength: 20; required: digit; allowed: lower"},
+       digit + lower, {digit}, 8, 20, {}, "a", "a"},
+      {"characters only where every site allows them; a requirement within them",
+       {"required: upper, digit; allowed: lower", "allowed: digit, lower"},
+       digit + lower, {digit}, {}, {}, {}, "", ""},
+      {"a site that names no class allows every character",
+       {"minlength: 4", "allowed: [ab]; required: [b]"},
+       "ab", {"b"}, 4, {}, {}, "a", ""},
+      {"the largest minlength, the smallest maxlength and max-consecutive",
+       {"minlength: 8; maxlength: 30; max-consecutive: 3", "minlength: 10; maxlength: 16",
+        "max-consecutive: 2; maxlength: 20"},
+       classes::printable.characters(), {}, 10, 16, 2, "b", "b"},
+      {"the same requirement of many sites counts once",
+       {"required: upper; required: digit", "required: digit; required: upper",
+        "required: upper; required: digit"},
+       digit + upper, {upper, digit}, {}, {}, {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = joined(c.texts);
+    ASSERT_TRUE(std::holds_alternative<JointRules>(result)) << c.name;
+    const JointRules& joint = std::get<JointRules>(result);
+    EXPECT_EQ(joint.rules.characters().characters(), c.characters) << c.name;
+    EXPECT_EQ(listed(joint.rules.required), c.required) << c.name;
+    EXPECT_EQ(joint.rules.min_length, c.min_length) << c.name;
+    EXPECT_EQ(joint.rules.max_length, c.max_length) << c.name;
+    EXPECT_EQ(joint.rules.max_consecutive, c.max_consecutive) << c.name;
+    EXPECT_EQ(joint.min_length_by, c.min_by) << c.name;
+    EXPECT_EQ(joint.max_length_by, c.max_by) << c.name;
+  }
+}
+
+TEST(PasswordPolicy, RulesThatContradictEachOtherNameTheSites) {
+  const struct {
+    std::vector<std::string_view> texts;
+    std::string problem;
+  } cases[] = {
+      {{"minlength: 20", "maxlength: 16"},
+       "a requires at least 20 characters and b allows at most 16"},
+      {{"maxlength: 12", "minlength: 4", "minlength: 13"},
+       "c requires at least 13 characters and a allows at most 12"},
+      {{"required: [!#]", "allowed: lower, digit"},
+       "a requires one of '!#', which b does not allow"},
+      {{"allowed: lower", "required: [!#]", "allowed: digit, [!]"},
+       "b requires one of '!#', which a does not allow"},
+      {{"required: [!#]", "allowed: [!a]", "allowed: [#a]"},
+       "a requires one of '!#', which a, b and c do not all allow"},
+  };
+  for (const auto& c : cases) {
+    const auto result = joined(c.texts);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.problem;
+    EXPECT_EQ(std::get<std::string>(result), c.problem);
+  }
+}
+
+TEST(PasswordPolicy, WithASiteSymbolsAddRequirementsButNoCharacters) {
+  CharacterOptions site =
+      options(rules("required: digit; allowed: lower, upper, [@#]"), CharSet::of("@"));
+  site.site = true;
+  const PasswordPolicy policy = std::get<PasswordPolicy>(make_policy(site));
+  EXPECT_EQ(policy.allowed.characters(), "#" + digit + "@" + upper + lower);
+  EXPECT_EQ(listed(policy.required), (std::vector<std::string>{digit, upper, lower, "@"}));
+
+  // -y on a site that allows no capital.
+  CharacterOptions no_capitals = options(rules("allowed: lower, digit, [@]"), classes::punctuation);
+  no_capitals.site = true;
+  EXPECT_EQ(std::get<std::string>(make_policy(no_capitals)),
+            "-y (--symbols) requires one of '" + upper + "', which the site's rules do not allow");
+}
+
 }  // namespace
 }  // namespace passgen

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "fakes.h"
+#include "passgen/password_policy.h"
+#include "passgen/site_data.h"
+#include "passgen/sites.h"
+#include "policies.h"
 #include "passgen/dialogue.h"
 #include "passgen/password_lines.h"
 
@@ -214,6 +218,129 @@ TEST(Program, NoRandomByteOutlivesAWaitForInput) {
     EXPECT_EQ(reader.wiped_at_read, std::vector<bool>(c.chunks.size() + 1, true))
         << "every byte drawn is wiped before each read";
   }
+}
+
+// Runs passgen with these arguments, on bytes from a fixed-seed generator.
+Outcome run_arguments(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "passgen");
+  testing::SplitMix random;
+  StringSink out;
+  StringSink err;
+  ChunkReader reader({}, out);
+  const int status = run_command_line(arguments, {reader, out, err, {}}, random);
+  return {out.text, err.text, status, reader.seen_at_read.size()};
+}
+
+TEST(Program, ASiteAloneGetsOnePasswordOf128BitsOrTheStrongestItAllows) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::size_t length;
+    std::string err;
+  } cases[] = {
+      // 95 characters, three requirements: 19 characters are 124.8 bits.
+      {{"--site", "apple.com"}, 20, ""},
+      {{"--site", "apple.com", "-v"}, 20,
+       "passgen: rules of apple.com: minlength: 8; maxlength: 63; required: lower; required: "
+       "upper; required: digit; allowed: ascii-printable;\npassgen: 131.2 bits\n"},
+      // Fewer characters to draw from: a longer password.
+      {{"--site", "apple.com", "-x", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ "}, 22, ""},
+      {{"--site", "packageconciergeadmin.com"}, 4,
+       "passgen: packageconciergeadmin.com allows at most 4 characters: 13.3 bits\n"},
+      // With -v that line stands in for the strength line.
+      {{"--site", "www.costco.ca", "-v"}, 16,
+       "passgen: rules of costco.com (for signin.costco.com, shared account with costco.ca): "
+       "minlength: 8; maxlength: 16; required: lower; required: upper; required: digit; "
+       "required: [-!#$%&'()*+/:;=?@[^_`{|}~]];\n"
+       "passgen: costco.com allows at most 16 characters: 103.1 bits\n"},
+      {{"--site", "example.org"}, 22, "passgen: no rules known for example.org\n"},
+      {{"--site", "Example.ORG.", "-v", "-y"}, 20,
+       "passgen: no rules known for example.org\npassgen: 130.9 bits\n"},
+      {{"--site", "example.org", "--rules", "maxlength: 12"}, 12,
+       "passgen: no rules known for example.org\n"
+       "passgen: the rules allow at most 12 characters: 78.8 bits\n"},
+      // A length or --bits as usual, within what the site allows.
+      {{"--site", "apple.com", "12"}, 12, ""},
+      {{"--site", "apple.com", "--bits", "64"}, 10, ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = run_arguments(c.arguments);
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.status, 0) << name << result.err;
+    EXPECT_EQ(result.out.size(), c.length + 1) << name << result.out;
+    EXPECT_EQ(result.err, c.err) << name;
+  }
+}
+
+TEST(Program, ALengthASiteDoesNotAllowNamesTheRangeAndTheSitesThatSetIt) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string err;
+  } cases[] = {
+      {{"--site", "apple.com", "7"},
+       "passgen: invalid length '7': the settings allow 8 (apple.com's minlength) to 63 "
+       "(apple.com's maxlength) characters\n"},
+      {{"--site", "costco.ca", "-r", "minlength: 12", "20"},
+       "passgen: invalid length '20': the settings allow 12 (the rules' minlength) to 16 "
+       "(costco.com's maxlength) characters\n"},
+      {{"--site", "apple.com", "--bits", "420"},
+       "passgen: no length up to 63 (apple.com's maxlength) reaches 420 bits\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = run_arguments(c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err + std::string(try_help) + "\n");
+  }
+}
+
+// The rules a password must meet, each site's on its own.
+std::vector<PasswordPolicy> each_sites_policy(const std::vector<AppliedRules>& applied) {
+  std::vector<PasswordPolicy> policies;
+  for (const AppliedRules& rules : applied) {
+    CharacterOptions options;
+    options.rules = std::get<PasswordRules>(parse_rules(rules.rules));
+    policies.push_back(std::get<PasswordPolicy>(make_policy(options)));
+  }
+  return policies;
+}
+
+TEST(Program, EveryKnownSitesPasswordsMeetItsRulesAndThoseOfItsSharedAccounts) {
+  SiteTable sites;
+  std::vector<std::string> hosts;
+  for (const SiteEntry& entry : embedded_sites()) {
+    hosts.emplace_back(entry.domain);
+  }
+  for (const GroupMember& member : embedded_group_members()) {
+    hosts.emplace_back(member.domain);
+  }
+  std::size_t checked = 0;
+  for (const std::string& host : hosts) {
+    const std::vector<AppliedRules> applied = sites.rules_for(host);
+    if (applied.empty()) {
+      continue;  // a member of a group that no key serves
+    }
+    const std::vector<PasswordPolicy> policies = each_sites_policy(applied);
+    // Twenty at 128 bits, or, where the site caps the length below that, at
+    // the longest it allows, which --site alone gives.
+    std::string passwords = run_arguments({"--site", host.c_str(), "--bits", "128", "20"}).out;
+    if (passwords.empty()) {
+      const Outcome longest = run_arguments({"--site", host.c_str()});
+      ASSERT_EQ(longest.status, 0) << host << longest.err;
+      const std::string length = std::to_string(longest.out.size() - 1);
+      passwords = run_arguments({"--site", host.c_str(), length.c_str(), "20"}).out;
+    }
+    std::size_t start = 0;
+    for (std::size_t end; (end = passwords.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string_view password = std::string_view(passwords).substr(start, end - start);
+      for (std::size_t i = 0; i < policies.size(); ++i) {
+        EXPECT_TRUE(testing::meets(policies[i], password))
+            << host << ": " << password << " breaks the rules of " << applied[i].domain;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20 * 434U);
 }
 
 }  // namespace

@@ -5,10 +5,24 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "passgen/password_policy.h"
+#include "passgen/sites.h"
 
 namespace passgen {
+
+// What --site found: the host as passgen names it, and the rules that
+// apply to it (none when the collection knows nothing of it).
+struct SiteLookup {
+  std::string host;
+  std::vector<AppliedRules> rules;
+
+  bool operator==(const SiteLookup&) const = default;
+};
+
+// Sites files are read whole; the collection itself is about 64 KB.
+inline constexpr std::size_t largest_sites_file = std::size_t{64} * 1024 * 1024;
 
 // What the command line asks for.
 struct Command {
@@ -17,6 +31,7 @@ struct Command {
     passwords,    // LENGTH [COUNT], or --bits N [COUNT]: that many, one a line
     help,         // -h, --help
     version,      // -V, --version
+    list_sites,   // --list-sites: `listing`
     usage_error,  // anything else; `problem` says what
   };
   Action action = Action::dialogue;
@@ -27,6 +42,12 @@ struct Command {
   PasswordPolicy policy;              // what a password of characters must be
   bool words = false;                 // -w: passphrases, LENGTH counting words
   std::string separator = "-";        // --separator: between words
+  std::optional<SiteLookup> site;     // --site
+  // Where the policy's bounds on the length come from, for messages: a
+  // site, "--rules", or nothing.
+  std::string min_length_by;
+  std::string max_length_by;
+  std::vector<std::string> listing;  // for list_sites: the lines to write
   std::string problem;                // for usage_error: one line naming the argument
 
   bool operator==(const Command&) const = default;
@@ -35,7 +56,8 @@ struct Command {
 // Reads the arguments (`arguments[0]` is the program's name) the way GNU
 // tools do: options may come anywhere, `--` ends them, long options may be
 // abbreviated. LENGTH, COUNT and N must be whole decimal numbers from 1 to
-// 2147483647, digits only.
+// 2147483647, digits only. The files that --sites-file names are read
+// here, in order, after the options have been checked.
 Command parse_command_line(std::span<const char* const> arguments);
 
 // The texts of --help and --version, one entry a line.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,8 +38,11 @@ struct PasswordPolicy {
 // The character options of the command line, as given.
 struct CharacterOptions {
   std::optional<PasswordRules> rules;  // --rules, each text added to the last
-  std::optional<CharSet> symbols;      // -y or --symbols=SET
-  CharSet excluded;                    // -x, and -B's look-alikes
+  // The rules are a site's (with those of --rules joined to them): -y and
+  // --symbols then add their requirements but no characters.
+  bool site = false;
+  std::optional<CharSet> symbols;  // -y or --symbols=SET
+  CharSet excluded;                // -x, and -B's look-alikes
 
   bool operator==(const CharacterOptions&) const = default;
 };
@@ -54,6 +58,28 @@ inline constexpr CharSet look_alikes = CharSet::of("0O1lI|'`");
 // problem when no character is left to draw, a requirement has no
 // character left or there are too many requirements.
 std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& options);
+
+// Rules from one place, and the name messages give it: a site, or --rules.
+struct NamedRules {
+  std::string name;
+  PasswordRules rules;
+};
+
+// Rules that each hold on their own, joined into one set of rules, and
+// which part set the bounds on the length (empty when none did).
+struct JointRules {
+  PasswordRules rules;
+  std::string min_length_by;
+  std::string max_length_by;
+};
+
+// The rules of several places at once, as for the sites of one account: a
+// character only where every part allows it, each part's requirements
+// within those characters, the largest minlength and the smallest
+// maxlength and max-consecutive. Returns the problem, naming the parts,
+// when they contradict each other: no length serves all, or a requirement
+// keeps no character.
+std::variant<JointRules, std::string> rules_of_all(std::span<const NamedRules> parts);
 
 // The requirements that matter, each within `allowed`: one that holds every
 // allowed character is always met, and one that holds all of another's
