@@ -76,7 +76,7 @@ constexpr std::string_view help[] = {
 };
 
 constexpr std::string_view version[] = {
-    "passgen " PASSGEN_VERSION,
+    "passgen " PASSGEN_VERSION,  // NOLINT(bugprone-suspicious-missing-comma): one line
     "Free software under the MIT License; it comes with no warranty.",
     "Word list: EFF large wordlist, (c) 2016 Electronic Frontier Foundation, CC BY 3.0 US.",
     "Site rules: password-manager-resources, Copyright 2020 - 2026 Apple Inc., MIT License,",

@@ -61,8 +61,8 @@ ConstrainedPasswords::Method ConstrainedPasswords::method_for(std::uint32_t leng
   // Retrying costs a few nanoseconds a character and takes 1/p tries when
   // a fraction p of the strings qualify; building by index costs
   // microseconds whatever p is. Below 1 in 64, the index wins.
-  const double log2_qualifying =
-      counted(length).total(length).log2() - length * binary_log(static_cast<double>(alphabet_size_));
+  const double log2_qualifying = counted(length).total(length).log2() -
+                                 length * binary_log(static_cast<double>(alphabet_size_));
   return log2_qualifying >= -6 ? Method::retry : Method::by_index;
 }
 

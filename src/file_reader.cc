@@ -12,11 +12,16 @@ namespace passgen {
 namespace {
 
 struct Closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }  // NOLINT(*-owning-memory)
+  // Only read from: closing it cannot lose anything.
+  void operator()(std::FILE* file) const {
+    static_cast<void>(std::fclose(file));  // NOLINT(cppcoreguidelines-owning-memory)
+  }
 };
 
 ReadError failed(const std::string& path, int error) {
-  return {"cannot read '" + visible(path) + "': " + std::strerror(error)};  // NOLINT(concurrency-mt-unsafe): one thread
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): passgen has one thread
+  const std::string reason = std::strerror(error);
+  return {"cannot read '" + visible(path) + "': " + reason};
 }
 
 }  // namespace
@@ -24,7 +29,8 @@ ReadError failed(const std::string& path, int error) {
 std::variant<std::string, ReadError> read_file(const std::string& path, std::size_t limit) {
   // The C library's streams, which the C++ ones would only wrap: binary,
   // so that Windows changes no line end.
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));  // NOLINT(cppcoreguidelines-owning-memory)
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     return failed(path, errno);
   }
@@ -34,7 +40,7 @@ std::variant<std::string, ReadError> read_file(const std::string& path, std::siz
     const std::size_t count = std::fread(block.data(), 1, block.size(), file.get());
     if (count > limit - text.size()) {
       return ReadError{std::string("'").append(visible(path)).append("' is over ") +
-                       std::to_string(limit / (1024 * 1024)) + " MB"};
+                       std::to_string(limit / (std::size_t{1024} * 1024)) + " MB"};
     }
     text.append(block, 0, count);
     if (count < block.size()) {

@@ -40,7 +40,7 @@ std::variant<std::string, HostError> parse_host(std::string_view text) {
   if (text.empty()) {
     return HostError{"an empty name"};
   }
-  const auto bad = std::find_if_not(text.begin(), text.end(), [](char c) {
+  const auto* const bad = std::find_if_not(text.begin(), text.end(), [](char c) {
     return is_letter(c) || is_digit(c) || c == '-' || c == '.';
   });
   if (bad != text.end()) {

@@ -47,8 +47,8 @@ std::variant<JointRules, std::string> rules_of_all(std::span<const NamedRules> p
   for (const NamedRules& part : parts) {
     allowed = allowed & part.rules.characters();
     rules.names_characters = rules.names_characters || part.rules.names_characters;
-    const auto tighten = [&](std::optional<std::uint32_t>& bound, std::optional<std::uint32_t> value,
-                             bool larger, std::string* by) {
+    const auto tighten = [&](std::optional<std::uint32_t>& bound,
+                             std::optional<std::uint32_t> value, bool larger, std::string* by) {
       if (value && (!bound || (larger ? *value > *bound : *value < *bound))) {
         bound = value;
         if (by != nullptr) {
@@ -80,9 +80,9 @@ std::variant<JointRules, std::string> rules_of_all(std::span<const NamedRules> p
           }
         }
         return part.name + " requires one of '" + set.characters() + "', which " +
-               (refusing.empty() ? listing(all) + " do not all allow"
-                                 : listing(refusing) + (refusing.size() == 1 ? " does" : " do") +
-                                       " not allow");
+               (refusing.empty()
+                    ? listing(all) + " do not all allow"
+                    : listing(refusing) + (refusing.size() == 1 ? " does" : " do") + " not allow");
       }
       if (std::ranges::find(rules.required, set & allowed) == rules.required.end()) {
         rules.required.push_back(set & allowed);

@@ -134,9 +134,10 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
     } else if (site_default && lengths.longest <= longest_built_whole) {
       // Below the goal: the strongest the settings allow, and how strong.
       length = lengths.longest;
-      report(console, std::initializer_list<std::string_view>{
-                          "passgen: " + who_caps(command, lengths) + " at most " +
-                          std::to_string(length) + " characters: " + format_bits(maker.bits(length))});
+      report(console,
+             std::initializer_list<std::string_view>{
+                 "passgen: " + who_caps(command, lengths) + " at most " + std::to_string(length) +
+                 " characters: " + format_bits(maker.bits(length))});
       strength_stated = true;
     } else {
       return usage_error(console, "no length up to " + limit_of(command, lengths) + " reaches " +
@@ -144,12 +145,11 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
     }
   } else {
     if (!lengths.contains(command.length)) {
-      return usage_error(console, "invalid " +
-                                      std::string(command.words ? "word count" : "length") + " '" +
-                                      std::to_string(command.length) + "': the settings allow " +
-                                      lower_limit_of(command, lengths) + " to " +
-                                      limit_of(command, lengths) +
-                                      (command.words ? " words" : " characters"));
+      return usage_error(
+          console, "invalid " + std::string(command.words ? "word count" : "length") + " '" +
+                       std::to_string(command.length) + "': the settings allow " +
+                       lower_limit_of(command, lengths) + " to " + limit_of(command, lengths) +
+                       (command.words ? " words" : " characters"));
     }
     length = static_cast<std::uint32_t>(command.length);
   }
@@ -170,7 +170,8 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       write_lines(out, version_lines());
       break;
     case Command::Action::list_sites:
-      write_lines(out, std::vector<std::string_view>(command.listing.begin(), command.listing.end()));
+      write_lines(out,
+                  std::vector<std::string_view>(command.listing.begin(), command.listing.end()));
       break;
     case Command::Action::usage_error:
       return usage_error(console, command.problem);

@@ -33,8 +33,7 @@ void SiteTable::add(const std::vector<OwnedSiteEntry>& entries) {
 
 std::optional<SiteEntry> SiteTable::find(std::string_view domain) const {
   if (const auto added = added_.find(domain); added != added_.end()) {
-    return SiteEntry{added->second.domain, added->second.rules,
-                     added->second.exact_domain_only};
+    return SiteEntry{added->second.domain, added->second.rules, added->second.exact_domain_only};
   }
   const std::span<const SiteEntry> sites = embedded_sites();
   const auto found = std::ranges::lower_bound(sites, domain, {}, &SiteEntry::domain);
@@ -58,22 +57,26 @@ std::vector<AppliedRules> SiteTable::rules_for(std::string_view host) const {
   std::vector<AppliedRules> applied;
   const auto apply = [&](std::string_view serves, std::string_view shared_with) {
     const std::optional<SiteEntry> entry = entry_for(serves);
-    if (entry && std::ranges::find(applied, entry->domain, &AppliedRules::domain) == applied.end()) {
-      applied.push_back({std::string(entry->domain), std::string(entry->rules),
-                         std::string(serves), std::string(shared_with)});
+    if (entry &&
+        std::ranges::find(applied, entry->domain, &AppliedRules::domain) == applied.end()) {
+      applied.push_back({std::string(entry->domain), std::string(entry->rules), std::string(serves),
+                         std::string(shared_with)});
     }
   };
   apply(host, "");
   const std::span<const GroupMember> members = embedded_group_members();
   std::vector<std::uint16_t> groups;
   for (const std::string_view domain : domains_above(host)) {
-    const auto [first, last] = std::ranges::equal_range(members, domain, {}, &GroupMember::domain);
-    for (const GroupMember& member : std::ranges::subrange(first, last)) {
-      if (std::ranges::find(groups, member.group) != groups.end()) {
+    // (std::equal_range: clang 14 cannot build libstdc++ 12's subrange.)
+    const auto [first, last] = std::equal_range(
+        members.begin(), members.end(), GroupMember{domain},
+        [](const GroupMember& a, const GroupMember& b) { return a.domain < b.domain; });
+    for (auto member = first; member != last; ++member) {
+      if (std::ranges::find(groups, member->group) != groups.end()) {
         continue;
       }
-      groups.push_back(member.group);
-      for (const std::string_view other : embedded_group(member.group)) {
+      groups.push_back(member->group);
+      for (const std::string_view other : embedded_group(member->group)) {
         if (other != host) {
           apply(other, domain);
         }

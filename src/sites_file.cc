@@ -126,7 +126,7 @@ class EntryReader final : public nlohmann::json_sax<nlohmann::json> {
     if (const auto* problem = std::get_if<HostError>(&host)) {
       return fail("invalid domain '" + visible(name) + "': " + problem->message);
     }
-    const std::string& domain = std::get<std::string>(host);
+    const auto& domain = std::get<std::string>(host);
     if (!domains_.insert(domain).second) {
       return fail(entry_name() + " is given twice");
     }

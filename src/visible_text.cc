@@ -1,5 +1,6 @@
 #include "passgen/visible_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,37 +14,33 @@ namespace {
 // line and paragraph separators: characters that change how a terminal
 // shows what follows, or that cannot be seen.
 constexpr std::array<std::pair<char32_t, char32_t>, 22> invisible = {{
-    {0x80, 0x9F},         // C1 controls
-    {0xAD, 0xAD},         // soft hyphen
-    {0x600, 0x605},       // Arabic number signs
-    {0x61C, 0x61C},       // Arabic letter mark
-    {0x6DD, 0x6DD},       //
-    {0x70F, 0x70F},       //
-    {0x890, 0x891},       //
-    {0x8E2, 0x8E2},       //
-    {0x180E, 0x180E},     // Mongolian vowel separator
-    {0x200B, 0x200F},     // zero-width characters, directional marks
-    {0x2028, 0x202E},     // separators, bidirectional embeddings and overrides
-    {0x2060, 0x2064},     // word joiner, invisible operators
-    {0x2066, 0x206F},     // bidirectional isolates, deprecated format characters
-    {0xFEFF, 0xFEFF},     // byte order mark
-    {0xFFF9, 0xFFFB},     // interlinear annotation
-    {0x110BD, 0x110BD},   //
-    {0x110CD, 0x110CD},   //
-    {0x13430, 0x1343F},   // Egyptian hieroglyph format controls
-    {0x1BCA0, 0x1BCA3},   // shorthand format controls
-    {0x1D173, 0x1D17A},   // musical symbol format controls
-    {0xE0001, 0xE0001},   // language tag
-    {0xE0020, 0xE007F},   // tag characters
+    {0x80, 0x9F},        // C1 controls
+    {0xAD, 0xAD},        // soft hyphen
+    {0x600, 0x605},      // Arabic number signs
+    {0x61C, 0x61C},      // Arabic letter mark
+    {0x6DD, 0x6DD},      //
+    {0x70F, 0x70F},      //
+    {0x890, 0x891},      //
+    {0x8E2, 0x8E2},      //
+    {0x180E, 0x180E},    // Mongolian vowel separator
+    {0x200B, 0x200F},    // zero-width characters, directional marks
+    {0x2028, 0x202E},    // separators, bidirectional embeddings and overrides
+    {0x2060, 0x2064},    // word joiner, invisible operators
+    {0x2066, 0x206F},    // bidirectional isolates, deprecated format characters
+    {0xFEFF, 0xFEFF},    // byte order mark
+    {0xFFF9, 0xFFFB},    // interlinear annotation
+    {0x110BD, 0x110BD},  //
+    {0x110CD, 0x110CD},  //
+    {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
+    {0x1BCA0, 0x1BCA3},  // shorthand format controls
+    {0x1D173, 0x1D17A},  // musical symbol format controls
+    {0xE0001, 0xE0001},  // language tag
+    {0xE0020, 0xE007F},  // tag characters
 }};
 
 bool is_invisible(char32_t c) {
-  for (const auto& [first, last] : invisible) {
-    if (c >= first && c <= last) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(
+      invisible, [c](const auto& range) { return c >= range.first && c <= range.second; });
 }
 
 // The code point of the UTF-8 character at the start of `text` and its

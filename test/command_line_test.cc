@@ -109,7 +109,8 @@ TEST(CommandLine, HelpShowsEveryFormAndOptionTheAlphabetAndTheStatuses) {
         "5.98 bits", "16 characters    95.6 bits", "12 characters    71.7 bits",
         "-y, --symbols[=SET]", "-B, --no-ambiguous", "-x, --exclude=CHARS", "-r, --rules=RULES",
         "-v, --verbose", "-b, --bits=N", "-w, --words", "--separator=SEP", "--help", "--version",
-        "at most 1024 characters", "follow the operands", "Exit status"}) {
+        "at most 1024 characters", "follow the operands", "Exit status", "--site=DOMAIN",
+        "--sites-file=FILE", "--list-sites"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(version_lines().front(), "passgen " PASSGEN_VERSION);
@@ -272,8 +273,7 @@ SitePolicy site_policy(std::vector<std::pair<std::string, std::string>> texts) {
   CharacterOptions options;
   options.rules = joint.rules;
   options.site = true;
-  return {std::get<PasswordPolicy>(make_policy(options)), joint.min_length_by,
-          joint.max_length_by};
+  return {std::get<PasswordPolicy>(make_policy(options)), joint.min_length_by, joint.max_length_by};
 }
 
 TEST(CommandLine, SiteLooksUpTheRulesThatApplyAndFollowsThem) {
@@ -288,22 +288,50 @@ TEST(CommandLine, SiteLooksUpTheRulesThatApplyAndFollowsThem) {
     std::vector<std::string> rules_of;  // the domains whose rules apply
     SitePolicy expected;
   } cases[] = {
-      {{"--site", "apple.com"}, 0, 1, "apple.com", {"apple.com"},
+      {{"--site", "apple.com"},
+       0,
+       1,
+       "apple.com",
+       {"apple.com"},
        site_policy({{"apple.com", apple}})},
-      {{"--site=https://WWW.Apple.COM/x", "16", "3"}, 16, 3, "www.apple.com", {"apple.com"},
+      {{"--site=https://WWW.Apple.COM/x", "16", "3"},
+       16,
+       3,
+       "www.apple.com",
+       {"apple.com"},
        site_policy({{"apple.com", apple}})},
-      {{"--site=apple.com", "--site", "x.com"}, 0, 1, "x.com", {"twitter.com"},
+      {{"--site=apple.com", "--site", "x.com"},
+       0,
+       1,
+       "x.com",
+       {"twitter.com"},
        site_policy({{"twitter.com", "minlength: 8;"}})},
       {{"--site", "example.org"}, 0, 1, "example.org", {}, {PasswordPolicy{}, "", ""}},
-      {{"--site", "example.org", "-r", "maxlength: 9", "8"}, 8, 1, "example.org", {},
+      {{"--site", "example.org", "-r", "maxlength: 9", "8"},
+       8,
+       1,
+       "example.org",
+       {},
        {site_policy({{"--rules", "maxlength: 9"}}).policy, "", "--rules"}},
-      {{"--site", "x.com", "-r", "minlength: 12; allowed: lower"}, 0, 1, "x.com", {"twitter.com"},
-       site_policy({{"twitter.com", "minlength: 8;"}, {"--rules", "minlength: 12; allowed: lower"}})},
+      {{"--site", "x.com", "-r", "minlength: 12; allowed: lower"},
+       0,
+       1,
+       "x.com",
+       {"twitter.com"},
+       site_policy(
+           {{"twitter.com", "minlength: 8;"}, {"--rules", "minlength: 12; allowed: lower"}})},
       // A sites file replaces the embedded entry and adds its own.
-      {{"--sites-file", fixture.c_str(), "--site", "apple.com"}, 0, 1, "apple.com", {"apple.com"},
+      {{"--sites-file", fixture.c_str(), "--site", "apple.com"},
+       0,
+       1,
+       "apple.com",
+       {"apple.com"},
        site_policy({{"apple.com", "minlength: 20; required: digit;"}})},
-      {{"--site", "www.shop.example.org", "--sites-file", fixture.c_str()}, 0, 1,
-       "www.shop.example.org", {"example.org"},
+      {{"--site", "www.shop.example.org", "--sites-file", fixture.c_str()},
+       0,
+       1,
+       "www.shop.example.org",
+       {"example.org"},
        site_policy({{"example.org", "allowed: digit; minlength: 6;"}})},
   };
   for (const auto& c : cases) {

@@ -73,7 +73,9 @@ TEST(HostName, AnythingElseIsRefusedWithItsReason) {
        "alone"},
       {"apple_store.com", "'_' is not allowed in a host name: letters, digits, '-' and '.' only"},
       {"app%6ce.com", "percent escapes are not allowed in a host name"},
-      {"b\xC3\xBC" "cher.de", "a name that is not ASCII must be given in its ASCII form (xn--...)"},
+      {"b\xC3\xBC"
+       "cher.de",
+       "a name that is not ASCII must be given in its ASCII form (xn--...)"},
       {"apple\x1b.com", "a control character is not allowed in a host name"},
       {"-apple.com", "a label starts or ends with '-'"},
       {"apple-.com", "a label starts or ends with '-'"},

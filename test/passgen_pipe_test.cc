@@ -195,6 +195,32 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
        "passgen: -w makes passphrases of words; it takes no character "
        "option \\(-y, --symbols, -B, -x, --rules, --site\\)" +
            try_help},
+      // A named site's rules, and rules from a file.
+      {{"--site", "apple.com"}, 0, "[ -~]{20}\n", ""},
+      {{"--site=https://www.costco.ca/login", "-v", "12"},
+       0,
+       "[!-~]{12}\n",
+       "passgen: rules of costco\\.com \\(for signin\\.costco\\.com, shared account with "
+       "costco\\.ca\\): minlength: 8; [^\n]*\npassgen: [0-9.]+ bits\n"},
+      {{"--site", "packageconciergeadmin.com"},
+       0,
+       "[0-9]{4}\n",
+       "passgen: packageconciergeadmin\\.com allows at most 4 characters: 13\\.3 bits\n"},
+      {{"--site", "example.org", "8"},
+       0,
+       line + "{8}\n",
+       "passgen: no rules known for example\\.org\n"},
+      {{"--sites-file", PASSGEN_FIXTURES "/sites.json", "--site", "pin.example.net"},
+       0,
+       "[0-9]{4}\n",
+       "passgen: pin\\.example\\.net allows at most 4 characters: 13\\.3 bits\n"},
+      {{"--site", "apple.com/x"},
+       2,
+       "",
+       "passgen: invalid site 'apple\\.com/x': '/' is not allowed in a host name; give a URL "
+       "with its scheme \\(https://\\.\\.\\.\\) or the host alone" +
+           try_help},
+      {{"--list-sites"}, 0, "163\\.com\n1800flowers\\.com\n[^]*\nzoom\\.us\n", ""},
       // Settings that no length can serve stop the dialogue before its banner.
       {{"-r", "maxlength: 3; required: [a]; required: [b]; required: [c]; required: [d]"},
        2,

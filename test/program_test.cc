@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "fakes.h"
+#include "passgen/dialogue.h"
+#include "passgen/password_lines.h"
 #include "passgen/password_policy.h"
 #include "passgen/site_data.h"
 #include "passgen/sites.h"
 #include "policies.h"
-#include "passgen/dialogue.h"
-#include "passgen/password_lines.h"
 
 namespace passgen {
 namespace {
@@ -239,23 +239,28 @@ TEST(Program, ASiteAloneGetsOnePasswordOf128BitsOrTheStrongestItAllows) {
   } cases[] = {
       // 95 characters, three requirements: 19 characters are 124.8 bits.
       {{"--site", "apple.com"}, 20, ""},
-      {{"--site", "apple.com", "-v"}, 20,
+      {{"--site", "apple.com", "-v"},
+       20,
        "passgen: rules of apple.com: minlength: 8; maxlength: 63; required: lower; required: "
        "upper; required: digit; allowed: ascii-printable;\npassgen: 131.2 bits\n"},
       // Fewer characters to draw from: a longer password.
       {{"--site", "apple.com", "-x", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ "}, 22, ""},
-      {{"--site", "packageconciergeadmin.com"}, 4,
+      {{"--site", "packageconciergeadmin.com"},
+       4,
        "passgen: packageconciergeadmin.com allows at most 4 characters: 13.3 bits\n"},
       // With -v that line stands in for the strength line.
-      {{"--site", "www.costco.ca", "-v"}, 16,
+      {{"--site", "www.costco.ca", "-v"},
+       16,
        "passgen: rules of costco.com (for signin.costco.com, shared account with costco.ca): "
        "minlength: 8; maxlength: 16; required: lower; required: upper; required: digit; "
        "required: [-!#$%&'()*+/:;=?@[^_`{|}~]];\n"
        "passgen: costco.com allows at most 16 characters: 103.1 bits\n"},
       {{"--site", "example.org"}, 22, "passgen: no rules known for example.org\n"},
-      {{"--site", "Example.ORG.", "-v", "-y"}, 20,
+      {{"--site", "Example.ORG.", "-v", "-y"},
+       20,
        "passgen: no rules known for example.org\npassgen: 130.9 bits\n"},
-      {{"--site", "example.org", "--rules", "maxlength: 12"}, 12,
+      {{"--site", "example.org", "--rules", "maxlength: 12"},
+       12,
        "passgen: no rules known for example.org\n"
        "passgen: the rules allow at most 12 characters: 78.8 bits\n"},
       // A length or --bits as usual, within what the site allows.

@@ -36,16 +36,18 @@ TEST(SitesFile, RefusesWhatTheFormatDoesNotAllowSayingWhere) {
     std::string text;
     std::string error;
   } cases[] = {
-      {"", "line 1, column 1: syntax error while parsing value - unexpected end of input; "
-           "expected '[', '{', or a literal"},
+      {"",
+       "line 1, column 1: syntax error while parsing value - unexpected end of input; "
+       "expected '[', '{', or a literal"},
       {"{\n  \"a.com\": {\"password-rules\": \"minlength: 8;\"},\n  x\n}",
        "line 3, column 3: syntax error while parsing object key - invalid literal; expected "
        "string literal"},
       {"{\"a.com\": {\"password-rules\": \"a\x1b\"}}",
        "line 1, column 32: syntax error while parsing value - invalid string: control character "
        "U+001B (ESC) must be escaped to \\\\u001B"},
-      {"{} {}", "line 1, column 4: syntax error while parsing value - unexpected '{'; expected "
-                "end of input"},
+      {"{} {}",
+       "line 1, column 4: syntax error while parsing value - unexpected '{'; expected "
+       "end of input"},
       {"[]", "the file must hold a JSON object of domains, not an array"},
       {"\"apple.com\"", "the file must hold a JSON object of domains, not a string"},
       {R"({"a.com": "minlength: 8;"})",

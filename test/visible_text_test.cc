@@ -25,19 +25,25 @@ TEST(VisibleText, ShowsWhatATerminalWouldActOnAsEscapes) {
       {"\xC2\xA7 \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \xC2\xA3 \xE2\x80\x99", "§ äöüß £ ’"},
       {"\xF0\x9F\x94\x91", "\xF0\x9F\x94\x91"},  // a key, outside the first plane
       // Controls and format characters beyond ASCII.
-      {"\xC2\x9B" "31m", "\\u009b31m"},                // C1 control sequence introducer
-      {"abc\xE2\x80\xAE" "def", "abc\\u202edef"},   // right-to-left override
-      {"\xE2\x80\x8B", "\\u200b"},                    // zero-width space
-      {"\xE2\x80\xA8", "\\u2028"},                    // line separator
-      {"\xEF\xBB\xBF" "x", "\\ufeffx"},               // byte order mark
-      {"\xF3\xA0\x80\x81", "\\U000e0001"},             // language tag
+      {"\xC2\x9B"
+       "31m",
+       "\\u009b31m"},  // C1 control sequence introducer
+      {"abc\xE2\x80\xAE"
+       "def",
+       "abc\\u202edef"},            // right-to-left override
+      {"\xE2\x80\x8B", "\\u200b"},  // zero-width space
+      {"\xE2\x80\xA8", "\\u2028"},  // line separator
+      {"\xEF\xBB\xBF"
+       "x",
+       "\\ufeffx"},                         // byte order mark
+      {"\xF3\xA0\x80\x81", "\\U000e0001"},  // language tag
       // Bytes that are not UTF-8, one escape each.
       {"\xC3", "\\xc3"},
       {"caf\xE9", "caf\\xe9"},
-      {"\xC0\xAF", "\\xc0\\xaf"},          // an overlong '/'
-      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+      {"\xC0\xAF", "\\xc0\\xaf"},                    // an overlong '/'
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},           // a surrogate
       {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // beyond U+10FFFF
-      {"\xE2\x80", "\\xe2\\x80"},          // cut short
+      {"\xE2\x80", "\\xe2\\x80"},                    // cut short
   };
   for (const auto& c : cases) {
     EXPECT_EQ(visible(c.text), c.shown) << c.shown;

@@ -48,7 +48,7 @@ struct Command {
   std::string min_length_by;
   std::string max_length_by;
   std::vector<std::string> listing;  // for list_sites: the lines to write
-  std::string problem;                // for usage_error: one line naming the argument
+  std::string problem;               // for usage_error: one line naming the argument
 
   bool operator==(const Command&) const = default;
 };
