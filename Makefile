@@ -83,10 +83,11 @@ check-valgrind: build
 	  --errors-for-leak-kinds=definite,indirect $(BUILD)/passgen >/dev/null
 	@echo "valgrind: no errors"
 
-# Each fuzzer (the dialogue, the rules language) for FUZZ_SECONDS, from its
+# Each fuzzer (the dialogue, the rules language, site names and sites
+# files) for FUZZ_SECONDS, from its
 # seed corpus in fuzz/; what it finds goes to build-fuzz/<name>_corpus,
 # crashing inputs to build-fuzz/.
-FUZZERS := dialogue rules
+FUZZERS := dialogue rules sites
 fuzz:
 	@CXX=clang++ $(call configure,build-fuzz,RelWithDebInfo,-DPASSGEN_FUZZ=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-fuzz
