@@ -81,6 +81,23 @@ def median_peak(command, runs=5):
     return statistics.median(command.peak_kib() for _ in range(runs))
 
 
+def sites_json(size):
+    """A sites file in the collection's format of about `size` bytes: rules of
+    three kinds for made-up domains."""
+    rules = ["minlength: 8; maxlength: 20; required: lower; required: upper; required: digit; "
+             "allowed: [-!#$%&*@^];",
+             "minlength: 12; required: digit; allowed: lower, upper;",
+             "minlength: 6; maxlength: 16;"]
+    entries = []
+    total = 2
+    while total < size:
+        entry = (f'    "site{len(entries):07d}.example.net": {{\n'
+                 f'        "password-rules": "{rules[len(entries) % 3]}"\n    }}')
+        entries.append(entry)
+        total += len(entry) + 2
+    return "{\n" + ",\n".join(entries) + "\n}\n"
+
+
 def ms(seconds):
     return f"{seconds * 1000:.2f} ms"
 
@@ -212,10 +229,28 @@ def main():
            Command([passgen, "16", str(REQUESTS)]), "passgen 16 1000000", 3, 9)
     peak("passgen -w 6", passgen_words)
 
+    # Sites: the lookup and the default length at start-up, bulk against
+    # -y, and a large sites file read at run time.
+    passgen_site = Command([passgen, "--site", "apple.com"])
+    start_up("passgen --site apple.com", passgen_site, passgen_one, "passgen 16", 1.1)
+    slower("passgen --site apple.com 16 1000000",
+           Command([passgen, "--site", "apple.com", "16", str(REQUESTS)]),
+           Command([passgen, "-y", "16", str(REQUESTS)]), "passgen -y 16 1000000", 1.5, 9)
+    peak("passgen --site apple.com", passgen_site)
+    sites_file = answer_file("sites.json", sites_json(5_000_000))
+    with_file = Command([passgen, f"--sites-file={sites_file}", "--site", "example.com"])
+    without = Command([passgen, "--site", "example.com"])
+    with_file.seconds()
+    ours_s, theirs_s, _ = race(with_file, without, 21)
+    table.add("passgen --sites-file=<5 MB> --site example.com", ms(ours_s),
+              "passgen --site example.com", ms(theirs_s), f"{(ours_s - theirs_s) * 1000:.0f} ms more",
+              "< 500 ms more", met=ours_s - theirs_s < 0.5)
+
     shutil.rmtree(folder)
     print(f"\nmedians; ratios are medians of back-to-back pairs ({args.start_runs} pairs for "
           f"start-up, {args.runs} for the long password, {args.bulk_runs} for the bulk rows against "
-          f"pwgen, 21 for the requirements, 9 for passphrases in bulk)")
+          f"pwgen, 21 for the requirements and the sites file, 9 for passphrases and a site in "
+          f"bulk)")
     return 0 if table.all_met else 1
 
 
