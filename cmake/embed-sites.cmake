@@ -3,22 +3,36 @@
 # into sorted C++ tables, so that passgen opens no data file at run time and
 # finds a site by binary search. Included from the top-level CMakeLists.txt;
 # writes ${CMAKE_CURRENT_BINARY_DIR}/site_data.cc from src/site_data.cc.in.
+#
+# Every text is one piece of a single string, found by where it starts:
+# tables of pointers would cost the dynamic loader a relocation each, and
+# their pages, at every start.
 
 set(passgen_rules_file ${CMAKE_CURRENT_SOURCE_DIR}/data/password-rules.json)
 set(passgen_groups_file ${CMAKE_CURRENT_SOURCE_DIR}/data/shared-credentials.json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${passgen_rules_file} ${passgen_groups_file})
 
-# A raw string literal, which holds any text but its own closing delimiter.
-function(passgen_literal text out)
+set(PASSGEN_SITE_TEXT "")
+set(PASSGEN_SITE_STARTS "0")
+set(passgen_text_size 0)
+
+# Appends a text as a raw string literal, which holds any text but its own
+# closing delimiter, and notes where the next one starts.
+function(passgen_add_text text)
   string(FIND "${text}" ")site\"" clash)
   if(NOT clash EQUAL -1)
     message(FATAL_ERROR "A text of the site data holds ')site\"': ${text}")
   endif()
-  set(${out} "R\"site(${text})site\"" PARENT_SCOPE)
+  string(LENGTH "${text}" length)  # in bytes
+  math(EXPR end "${passgen_text_size} + ${length}")
+  set(passgen_text_size ${end} PARENT_SCOPE)
+  set(PASSGEN_SITE_TEXT "${PASSGEN_SITE_TEXT}    R\"site(${text})site\"\n" PARENT_SCOPE)
+  set(PASSGEN_SITE_STARTS "${PASSGEN_SITE_STARTS}, ${end}" PARENT_SCOPE)
 endfunction()
 
-# The rules: one entry per domain, in byte order.
+# The rules: one entry per domain, in byte order, its domain and rules
+# text one after the other.
 file(READ ${passgen_rules_file} rules_json)
 string(JSON site_count LENGTH "${rules_json}")
 set(domains "")
@@ -28,7 +42,7 @@ foreach(i RANGE ${last})
   list(APPEND domains "${domain}")
 endforeach()
 list(SORT domains COMPARE STRING CASE SENSITIVE)
-set(PASSGEN_SITE_ENTRIES "")
+set(PASSGEN_SITE_EXACT "")
 foreach(domain IN LISTS domains)
   string(JSON entry GET "${rules_json}" "${domain}")
   # The collection's schema allows these two members and no others; a
@@ -44,21 +58,21 @@ foreach(domain IN LISTS domains)
   string(JSON text GET "${entry}" password-rules)
   string(JSON exact ERROR_VARIABLE no_exact GET "${entry}" exact-domain-match-only)
   if(no_exact OR NOT exact)
-    set(exact false)
+    string(APPEND PASSGEN_SITE_EXACT "0,")
   else()
-    set(exact true)
+    string(APPEND PASSGEN_SITE_EXACT "1,")
   endif()
-  passgen_literal("${domain}" domain_literal)
-  passgen_literal("${text}" text_literal)
-  string(APPEND PASSGEN_SITE_ENTRIES "    {${domain_literal}, ${text_literal}, ${exact}},\n")
+  passgen_add_text("${domain}")
+  passgen_add_text("${text}")
 endforeach()
+set(PASSGEN_SITE_COUNT ${site_count})
 
 # The groups: each one's members in the collection's order ("shared", or
-# "from" then "to": either way one account), and every member with its
+# "from" then "to": either way one account), then every member with its
 # group, in byte order.
 file(READ ${passgen_groups_file} groups_json)
 string(JSON group_count LENGTH "${groups_json}")
-set(PASSGEN_GROUP_DOMAINS "")
+set(group_domains "")
 set(PASSGEN_GROUP_STARTS "0")
 set(members_by_group "")
 set(start 0)
@@ -73,8 +87,7 @@ foreach(g RANGE ${last})
     math(EXPR last_member "${length} - 1")
     foreach(m RANGE ${last_member})
       string(JSON domain GET "${list}" ${m})
-      passgen_literal("${domain}" domain_literal)
-      string(APPEND PASSGEN_GROUP_DOMAINS "    ${domain_literal},\n")
+      list(APPEND group_domains "${domain}")
       # Sorted below by domain; the group number rides along after a tab.
       list(APPEND members_by_group "${domain}\t${g}")
       math(EXPR start "${start} + 1")
@@ -82,14 +95,18 @@ foreach(g RANGE ${last})
   endforeach()
   string(APPEND PASSGEN_GROUP_STARTS ", ${start}")
 endforeach()
+set(PASSGEN_MEMBER_COUNT ${start})
 list(SORT members_by_group COMPARE STRING CASE SENSITIVE)
-set(PASSGEN_GROUP_MEMBERS "")
+set(PASSGEN_MEMBER_GROUPS "")
 foreach(pair IN LISTS members_by_group)
   string(REPLACE "\t" ";" pair "${pair}")
   list(GET pair 0 domain)
   list(GET pair 1 group)
-  passgen_literal("${domain}" domain_literal)
-  string(APPEND PASSGEN_GROUP_MEMBERS "    {${domain_literal}, ${group}},\n")
+  passgen_add_text("${domain}")
+  string(APPEND PASSGEN_MEMBER_GROUPS "${group},")
+endforeach()
+foreach(domain IN LISTS group_domains)
+  passgen_add_text("${domain}")
 endforeach()
 
 configure_file(src/site_data.cc.in site_data.cc @ONLY)

@@ -35,12 +35,7 @@ std::optional<SiteEntry> SiteTable::find(std::string_view domain) const {
   if (const auto added = added_.find(domain); added != added_.end()) {
     return SiteEntry{added->second.domain, added->second.rules, added->second.exact_domain_only};
   }
-  const std::span<const SiteEntry> sites = embedded_sites();
-  const auto found = std::ranges::lower_bound(sites, domain, {}, &SiteEntry::domain);
-  if (found != sites.end() && found->domain == domain) {
-    return *found;
-  }
-  return std::nullopt;
+  return embedded_site(domain);
 }
 
 std::optional<SiteEntry> SiteTable::entry_for(std::string_view host) const {
@@ -64,19 +59,14 @@ std::vector<AppliedRules> SiteTable::rules_for(std::string_view host) const {
     }
   };
   apply(host, "");
-  const std::span<const GroupMember> members = embedded_group_members();
   std::vector<std::uint16_t> groups;
   for (const std::string_view domain : domains_above(host)) {
-    // (std::equal_range: clang 14 cannot build libstdc++ 12's subrange.)
-    const auto [first, last] = std::equal_range(
-        members.begin(), members.end(), GroupMember{domain},
-        [](const GroupMember& a, const GroupMember& b) { return a.domain < b.domain; });
-    for (auto member = first; member != last; ++member) {
-      if (std::ranges::find(groups, member->group) != groups.end()) {
+    for (const std::uint16_t group : embedded_groups_of(domain)) {
+      if (std::ranges::find(groups, group) != groups.end()) {
         continue;
       }
-      groups.push_back(member->group);
-      for (const std::string_view other : embedded_group(member->group)) {
+      groups.push_back(group);
+      for (const std::string_view other : embedded_group(group)) {
         if (other != host) {
           apply(other, domain);
         }
@@ -88,18 +78,20 @@ std::vector<AppliedRules> SiteTable::rules_for(std::string_view host) const {
 
 std::vector<SiteEntry> SiteTable::entries() const {
   std::vector<SiteEntry> all;
-  const std::span<const SiteEntry> sites = embedded_sites();
-  auto embedded = sites.begin();
+  const std::size_t count = embedded_site_count();
+  std::size_t embedded = 0;
   for (const auto& [domain, added] : added_) {
-    for (; embedded != sites.end() && embedded->domain < domain; ++embedded) {
-      all.push_back(*embedded);
+    for (; embedded < count && embedded_site(embedded).domain < domain; ++embedded) {
+      all.push_back(embedded_site(embedded));
     }
-    if (embedded != sites.end() && embedded->domain == domain) {
+    if (embedded < count && embedded_site(embedded).domain == domain) {
       ++embedded;  // replaced
     }
     all.push_back({added.domain, added.rules, added.exact_domain_only});
   }
-  all.insert(all.end(), embedded, sites.end());
+  for (; embedded < count; ++embedded) {
+    all.push_back(embedded_site(embedded));
+  }
   return all;
 }
 

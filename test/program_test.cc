@@ -312,11 +312,11 @@ std::vector<PasswordPolicy> each_sites_policy(const std::vector<AppliedRules>& a
 TEST(Program, EveryKnownSitesPasswordsMeetItsRulesAndThoseOfItsSharedAccounts) {
   SiteTable sites;
   std::vector<std::string> hosts;
-  for (const SiteEntry& entry : embedded_sites()) {
-    hosts.emplace_back(entry.domain);
+  for (std::size_t i = 0; i < embedded_site_count(); ++i) {
+    hosts.emplace_back(embedded_site(i).domain);
   }
-  for (const GroupMember& member : embedded_group_members()) {
-    hosts.emplace_back(member.domain);
+  for (std::size_t i = 0; i < embedded_member_count(); ++i) {
+    hosts.emplace_back(embedded_member(i).domain);
   }
   std::size_t checked = 0;
   for (const std::string& host : hosts) {

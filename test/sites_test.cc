@@ -36,20 +36,22 @@ TEST(SiteData, IsTheCollectionAtItsCommitCompiledIn) {
   // in byte order, every domain a host name as passgen names them.
   auto entries = std::get<std::vector<OwnedSiteEntry>>(read_sites_file(rules));
   std::ranges::sort(entries, {}, &OwnedSiteEntry::domain);
-  const std::span<const SiteEntry> table = embedded_sites();
-  ASSERT_EQ(table.size(), 434U);
-  ASSERT_EQ(entries.size(), table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    EXPECT_EQ(table[i].domain, entries[i].domain);
-    EXPECT_EQ(table[i].rules, entries[i].rules) << entries[i].domain;
-    EXPECT_EQ(table[i].exact_domain_only, entries[i].exact_domain_only) << entries[i].domain;
-    EXPECT_EQ(std::get<std::string>(parse_host(table[i].domain)), table[i].domain);
-    EXPECT_TRUE(i == 0 || table[i - 1].domain < table[i].domain) << table[i].domain;
+  ASSERT_EQ(embedded_site_count(), 434U);
+  ASSERT_EQ(entries.size(), embedded_site_count());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const SiteEntry site = embedded_site(i);
+    EXPECT_EQ(site.domain, entries[i].domain);
+    EXPECT_EQ(site.rules, entries[i].rules) << entries[i].domain;
+    EXPECT_EQ(site.exact_domain_only, entries[i].exact_domain_only) << entries[i].domain;
+    EXPECT_EQ(std::get<std::string>(parse_host(site.domain)), site.domain);
+    EXPECT_TRUE(i == 0 || embedded_site(i - 1).domain < site.domain) << site.domain;
+    EXPECT_EQ(embedded_site(site.domain), site);  // found by its domain
   }
 
   // The groups: "shared", or "from" and "to" together, in the file's order.
   const auto json = nlohmann::json::parse(groups);
   ASSERT_EQ(json.size(), 102U);
+  ASSERT_EQ(embedded_group_count(), json.size());
   std::vector<std::pair<std::string, std::size_t>> members;
   for (std::size_t g = 0; g < json.size(); ++g) {
     std::vector<std::string> expected;
@@ -59,17 +61,20 @@ TEST(SiteData, IsTheCollectionAtItsCommitCompiledIn) {
         members.emplace_back(expected.back(), g);
       }
     }
-    const std::span<const std::string_view> group = embedded_group(g);
+    const std::vector<std::string_view> group = embedded_group(g);
     EXPECT_EQ(std::vector<std::string>(group.begin(), group.end()), expected) << g;
   }
   std::ranges::sort(members);
-  const std::span<const GroupMember> table_members = embedded_group_members();
-  ASSERT_EQ(table_members.size(), members.size());
+  ASSERT_EQ(embedded_member_count(), members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
-    EXPECT_EQ(table_members[i].domain, members[i].first);
-    EXPECT_EQ(table_members[i].group, members[i].second) << members[i].first;
+    EXPECT_EQ(embedded_member(i).domain, members[i].first);
+    EXPECT_EQ(embedded_member(i).group, members[i].second) << members[i].first;
+    EXPECT_EQ(embedded_groups_of(members[i].first),
+              std::vector<std::uint16_t>{static_cast<std::uint16_t>(members[i].second)});
     EXPECT_EQ(std::get<std::string>(parse_host(members[i].first)), members[i].first);
   }
+  EXPECT_FALSE(embedded_site("example.org"));
+  EXPECT_TRUE(embedded_groups_of("example.org").empty());
 }
 
 // The rules that apply to a host, each as describe() gives it.

@@ -2,8 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace passgen {
 
@@ -12,8 +13,6 @@ namespace passgen {
 // licence), at commit 96cbab7 of 2026-08-22. It is compiled in from
 // data/password-rules.json and data/shared-credentials.json, so passgen
 // opens no data file and the Windows program holds it too.
-inline constexpr std::string_view site_data_commit = "96cbab74681dcc296cae6fb205c4b047bc026c22";
-inline constexpr std::string_view site_data_date = "2026-08-22";
 
 // A domain's rules, as the collection has them. The rules apply to the
 // domain and every host below it, unless `exact_domain_only`.
@@ -32,12 +31,21 @@ struct GroupMember {
 };
 
 // The entries, in byte order of their domains, each domain once.
-std::span<const SiteEntry> embedded_sites();
+std::size_t embedded_site_count();
+SiteEntry embedded_site(std::size_t index);
+
+// The entry filed under exactly this domain, found by binary search.
+std::optional<SiteEntry> embedded_site(std::string_view domain);
 
 // Every member of every group, in byte order of the domains.
-std::span<const GroupMember> embedded_group_members();
+std::size_t embedded_member_count();
+GroupMember embedded_member(std::size_t index);
+
+// The groups that this domain is a member of, found by binary search.
+std::vector<std::uint16_t> embedded_groups_of(std::string_view domain);
 
 // The members of one group, in the collection's order.
-std::span<const std::string_view> embedded_group(std::size_t group);
+std::size_t embedded_group_count();
+std::vector<std::string_view> embedded_group(std::size_t group);
 
 }  // namespace passgen
