@@ -180,7 +180,14 @@ double Natural::log2() const {
 }
 
 void Natural::wipe() {
-  passgen::wipe(limbs_.data(), limbs_.size() * sizeof(std::uint64_t));
+  // Mostly a few limbs: a loop costs less than a call to memset. The empty
+  // asm claims to read them, so the stores stay.
+  for (std::uint64_t& limb : limbs_) {
+    limb = 0;
+  }
+#if defined(__GNUC__) || defined(__clang__)
+  __asm__ __volatile__("" : : "r"(limbs_.data()) : "memory");
+#endif
   limbs_.clear();
 }
 

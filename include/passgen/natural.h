@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "passgen/wipe.h"
+
 namespace passgen {
 
 // A natural number of any size, for counting passwords exactly: the number
@@ -49,7 +51,9 @@ class Natural {
  private:
   void trim();
 
-  std::vector<std::uint64_t> limbs_;  // least significant first, no leading zero limb
+  // Least significant first, no leading zero limb; wiped whenever the
+  // vector lets memory go.
+  SecretVector<std::uint64_t> limbs_;
 };
 
 }  // namespace passgen

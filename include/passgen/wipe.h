@@ -2,6 +2,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace passgen {
 
@@ -17,5 +21,41 @@ inline void wipe(void* data, std::size_t size) {
   __asm__ __volatile__("" : : "r"(data) : "memory");
 #endif
 }
+
+// An allocator that wipes memory before it gives it back, for containers
+// that hold what a drawn password depends on: the memory a vector leaves
+// when it grows, or a map when it forgets an entry, keeps nothing of it.
+// (`Base`, which does the allocating, is for tests to watch.)
+template <typename T, template <typename> typename Base = std::allocator>
+struct WipingAllocator {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = WipingAllocator<U, Base>;
+  };
+
+  WipingAllocator() = default;
+  template <typename U>
+  WipingAllocator(const WipingAllocator<U, Base>& /*other*/) noexcept {
+  }  // NOLINT(google-explicit-constructor)
+
+  T* allocate(std::size_t count) { return Base<T>().allocate(count); }
+  void deallocate(T* data, std::size_t count) noexcept {
+    wipe(data, count * sizeof(T));
+    Base<T>().deallocate(data, count);
+  }
+
+  template <typename U>
+  bool operator==(const WipingAllocator<U, Base>& /*other*/) const noexcept {
+    return true;
+  }
+};
+
+template <typename T>
+using SecretVector = std::vector<T, WipingAllocator<T>>;
+
+template <typename Key, typename Value>
+using SecretMap = std::unordered_map<Key, Value, std::hash<Key>, std::equal_to<Key>,
+                                     WipingAllocator<std::pair<const Key, Value>>>;
 
 }  // namespace passgen
