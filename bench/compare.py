@@ -105,6 +105,11 @@ def ms(seconds):
 RULES = ("minlength: 8; maxlength: 20; required: lower; required: upper; required: digit; "
          "required: [!#$%&*@^]")
 EIGHT_SINGLES = "; ".join(f"required: [{c}]" for c in "abcdefgh") + "; allowed: ascii-printable"
+# The rules of bench/rules, each with the length it is drawn at.
+RULES_SETTINGS = [("setting-01", 16), ("setting-02", 64), ("setting-03", 16), ("setting-04", 64),
+                  ("setting-05", 256), ("setting-06", 1024), ("setting-07", 256),
+                  ("setting-08", 1024), ("setting-09", 64), ("setting-10", 1024),
+                  ("setting-11", 256), ("setting-12", 1024)]
 
 
 class Table:
@@ -176,10 +181,10 @@ def main():
 
     peer_kib = median_peak(pwgen_one)
 
-    def peak(label, command):
+    def peak(label, command, limit=1.5):
         kib = median_peak(command, 3)
         table.add(f"peak RSS: {label}", f"{kib} KiB", "pwgen -s 16 1", f"{peer_kib} KiB",
-                  f"{kib / peer_kib:.2f}x", "<= 1.5x", met=kib <= 1.5 * peer_kib)
+                  f"{kib / peer_kib:.2f}x", f"<= {limit}x", met=kib <= limit * peer_kib)
 
     # The default: the dialogue and the one-shot form against pwgen.
     start_up("stdin a file holding 16", Command([passgen], sixteen), pwgen_one, "pwgen -s 16 1",
@@ -246,11 +251,32 @@ def main():
               "passgen --site example.com", ms(theirs_s), f"{(ours_s - theirs_s) * 1000:.0f} ms more",
               "< 500 ms more", met=ours_s - theirs_s < 0.5)
 
+    # Rules built to be slow to draw from exactly (bench/rules), each at its
+    # length, against -y at the same length.
+    ratios = {}
+    for name, length in RULES_SETTINGS:
+        rules = (Path(__file__).parent / "rules" / f"{name}.rules").read_text().strip()
+        ours_s, theirs_s, ratio = race(Command([passgen, "--rules", rules, str(length), "100"]),
+                                       Command([passgen, "-y", str(length), "100"]), 9)
+        ratios[name] = ratio
+        table.add(f"{name}, length {length}, 100 passwords", f"{ours_s * 1000:.1f} ms",
+                  f"passgen -y {length} 100", f"{theirs_s * 1000:.1f} ms", f"{ratio:.2f}x the time",
+                  "<= 50x", met=ratio <= 50)
+    worst = max(ratios, key=ratios.get)
+    print(f"| the worst of the twelve: {worst}, {ratios[worst]:.2f}x | | | | | | |", flush=True)
+    setting_08 = (Path(__file__).parent / "rules" / "setting-08.rules").read_text().strip()
+    slower("setting-08, 1000 passwords of 1024",
+           Command([passgen, "--rules", setting_08, "1024", "1000"]),
+           Command([passgen, "-y", "1024", "1000"]), "passgen -y 1024 1000", 20, 9)
+    setting_10 = (Path(__file__).parent / "rules" / "setting-10.rules").read_text().strip()
+    peak("passgen -v --rules <setting-10> 1024", Command([passgen, "-v", "--rules", setting_10,
+                                                           "1024"]), 4)
+
     shutil.rmtree(folder)
     print(f"\nmedians; ratios are medians of back-to-back pairs ({args.start_runs} pairs for "
           f"start-up, {args.runs} for the long password, {args.bulk_runs} for the bulk rows against "
-          f"pwgen, 21 for the requirements and the sites file, 9 for passphrases and a site in "
-          f"bulk)")
+          f"pwgen, 21 for the requirements and the sites file, 9 for passphrases, a site in "
+          f"bulk and the slow rules)")
     return 0 if table.all_met else 1
 
 

@@ -86,7 +86,7 @@ void draw_and_check(const passgen::PasswordRules& rules) {
   }
   passgen::testing::SplitMix random;
   passgen::RandomPool pool(random);
-  passgen::ConstrainedPasswords maker(pool, policy, 40);
+  passgen::ConstrainedPasswords maker(pool, policy);
   const passgen::LengthRange lengths = maker.lengths();
   if (lengths.empty() || lengths.shortest > 40) {
     return;

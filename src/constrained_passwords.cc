@@ -2,55 +2,51 @@
 
 #include <algorithm>
 #include <string_view>
-#include "passgen/binary_log.h"
 
-#include "passgen/wipe.h"
+#include "passgen/binary_log.h"
 
 namespace passgen {
 
-ConstrainedPasswords::ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy,
-                                           std::uint32_t longest)
-    : pool_(pool),
-      characters_(pool, policy.allowed),
-      alphabet_size_(policy.allowed.size()),
-      // Up to 16 at least, to find the shortest allowed length, and never
-      // beyond what the policy allows.
-      counts_(policy, std::min({std::max(longest, static_cast<std::uint32_t>(max_requirements)),
-                                longest_built_whole, policy.max_length})),
-      lengths_(allowed_lengths(policy, counts_)) {}
+namespace {
 
-const PasswordCounts& ConstrainedPasswords::counted(std::size_t length) const {
-  if (length > counts_.longest()) {
-    // Doubling, so that a search over lengths extends the counts a few
-    // times only.
-    counts_.extend(std::min(2 * static_cast<std::uint32_t>(length), lengths_.longest));
-  }
-  return counts_;
+// The same characters, with no requirement: only the limit on repeats.
+PasswordPolicy runs_alone(const PasswordPolicy& policy) {
+  PasswordPolicy runs = policy;
+  runs.required.clear();
+  return runs;
 }
 
-ConstrainedPasswords::~ConstrainedPasswords() {
-  wipe(password_.data(), password_.size());
-  wipe(bytes_.data(), bytes_.size());
+}  // namespace
+
+ConstrainedPasswords::ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy)
+    : pool_(pool),
+      characters_(pool, policy.allowed),
+      alphabet_(policy.allowed.characters()),
+      max_consecutive_(policy.max_consecutive),
+      counts_(policy),
+      lengths_(allowed_lengths(policy, counts_)) {
+  if (max_consecutive_) {
+    runs_.emplace(runs_alone(policy));
+  }
 }
 
 double ConstrainedPasswords::bits(std::uint32_t length) const {
-  return counted(length).total(length).log2();
+  return counts_.total(length).log2();
 }
 
 std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t bits) const {
   // The count reaches 2^bits when it has more than `bits` bits. There are
   // no more passwords than strings of allowed characters, so no length
-  // below the one where those reach it can do, and the counts are extended
-  // only as far as the search goes.
-  // (A bound in floating point does: one below it is surely short of it.)
-  if (alphabet_size_ < 2) {
+  // below the one where those reach it can do. (A bound in floating point
+  // does: one below it is surely short of it.)
+  if (alphabet_.size() < 2) {
     return std::nullopt;
   }
-  const double below = bits / binary_log(static_cast<double>(alphabet_size_)) - 1;
+  const double below = bits / binary_log(static_cast<double>(alphabet_.size())) - 1;
   const auto fewest = static_cast<std::uint32_t>(std::min(std::max(below, 0.0), 4.0e9));
   for (std::uint32_t length = std::max(lengths_.shortest, fewest); length <= lengths_.longest;
        ++length) {
-    if (counted(length).total(length).bit_length() > bits) {
+    if (counts_.total(length).bit_length() > bits) {
       return length;
     }
   }
@@ -58,16 +54,24 @@ std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t
 }
 
 ConstrainedPasswords::Method ConstrainedPasswords::method_for(std::uint32_t length) const {
-  // Retrying costs a few nanoseconds a character and takes 1/p tries when
-  // a fraction p of the strings qualify; building by index costs
-  // microseconds whatever p is. Below 1 in 64, the index wins.
-  const double log2_qualifying = counted(length).total(length).log2() -
-                                 length * binary_log(static_cast<double>(alphabet_size_));
-  return log2_qualifying >= -6 ? Method::retry : Method::by_index;
+  // Drawing a string and checking it costs a few nanoseconds a character,
+  // and takes 1/p draws when a share p of them qualify; building a
+  // password by index costs microseconds whatever p is. Below 1 in 64,
+  // the index wins. The shares are worked out from the exact counts; only
+  // the choice, never the drawing, uses floating point.
+  constexpr double least_share = -6;  // log2(1/64)
+  const double log2_allowed = counts_.total(length).log2();
+  if (log2_allowed - length * binary_log(static_cast<double>(alphabet_.size())) >= least_share) {
+    return Method::retry;
+  }
+  if (runs_ && log2_allowed - runs_->total(length).log2() >= least_share) {
+    return Method::runs_then_retry;
+  }
+  return Method::by_index;
 }
 
 void ConstrainedPasswords::fill(std::span<char> password) {
-  // Choosing takes a count in big integers: once per length is enough.
+  // Choosing takes counts in big integers: once per length is enough.
   const std::size_t length = password.size();
   if (length >= methods_.size()) {
     methods_.resize(length + 1);
@@ -79,36 +83,101 @@ void ConstrainedPasswords::fill(std::span<char> password) {
 }
 
 void ConstrainedPasswords::fill(std::span<char> password, Method method) {
-  if (method == Method::by_index) {
-    fill_by_index(password);
-    return;
-  }
-  // Every string of allowed characters is equally likely, so the first
-  // that meets the policy is uniform over those that do.
-  characters_.fill(password);
-  while (!counts_.allows(password)) {
-    characters_.fill(password);
+  // Every candidate is equally likely among those its method draws from,
+  // so the first that meets the policy is uniform over those that do.
+  switch (method) {
+    case Method::retry:
+      do {
+        draw_any(password);
+      } while (!counts_.allows(password));
+      break;
+    case Method::runs_then_retry:
+      do {
+        draw_runs(password);
+      } while (!counts_.allows(password));
+      break;
+    case Method::by_index:
+      if (counted_length_ != password.size() || counted_.is_zero()) {
+        counted_length_ = static_cast<std::uint32_t>(password.size());
+        counted_ = counts_.total(counted_length_);
+      }
+      draw_index(counted_);
+      counts_.unrank(index_, password);
+      index_.wipe();
+      break;
   }
 }
 
-void ConstrainedPasswords::fill_by_index(std::span<char> password) {
-  const Natural total = counted(password.size()).total(static_cast<std::uint32_t>(password.size()));
+void ConstrainedPasswords::draw_any(std::span<char> password) {
+  // Characters are independent and uniform, so any that are next in line
+  // make a candidate. Each is wiped once copied. The first block holds a
+  // few candidates, each next one twice as many, as the pool draws: one
+  // password costs little more than its own characters, a run of them one
+  // mapping in many.
+  constexpr std::size_t largest_block = 4096;
+  if (password.size() > largest_block / 8) {
+    characters_.fill(password);
+    return;
+  }
+  if (password.size() > ahead_.size() - ahead_used_) {
+    wipe(ahead_.data(), ahead_.size());
+    ahead_.resize(std::min(largest_block, std::max(2 * ahead_.size(), 4 * password.size())));
+    characters_.fill(ahead_);
+    ahead_used_ = 0;
+  }
+  const std::span<char> drawn = std::span(ahead_).subspan(ahead_used_, password.size());
+  std::copy(drawn.begin(), drawn.end(), password.begin());
+  wipe(drawn.data(), drawn.size());
+  ahead_used_ += drawn.size();
+}
+
+void ConstrainedPasswords::draw_runs(std::span<char> password) {
+  if (*max_consecutive_ > 1) {
+    draw_index(runs_->total(static_cast<std::uint32_t>(password.size())));
+    runs_->unrank(index_, password);
+    index_.wipe();
+    return;
+  }
+  // No character twice in a row: the first of all of them, each next one
+  // of the others, every such string then exactly as likely as any other.
+  const std::size_t size = alphabet_.size();
+  std::size_t last = size;  // none yet
+  for (char& c : password) {
+    std::size_t next = draw_below(last == size ? size : size - 1);
+    next += last != size && next >= last ? 1 : 0;
+    c = alphabet_[next];
+    last = next;
+  }
+}
+
+std::size_t ConstrainedPasswords::draw_below(std::size_t count) {
+  // A byte below the largest multiple of the count that fits in one picks
+  // its remainder; the others are skipped.
+  const unsigned limit = 256 - 256 % static_cast<unsigned>(count);
+  for (;;) {
+    const auto bytes = pool_.peek(1);
+    const unsigned byte = bytes[0];
+    pool_.consume(1);
+    if (byte < limit) {
+      return byte % count;
+    }
+  }
+}
+
+void ConstrainedPasswords::draw_index(const Natural& total) {
   // An index of as many bits as the count, drawn until it falls below the
   // count: more than half of them do.
   const std::size_t bits = total.bit_length();
   bytes_.resize((bits + 7) / 8);
-  Natural index;
   do {
-    index.wipe();
+    index_.wipe();
     pool_.take(bytes_);
     if (bits % 8 != 0) {
       bytes_.back() &= static_cast<std::uint8_t>((1U << (bits % 8)) - 1);
     }
-    index = Natural::from_bytes(bytes_);
+    index_ = Natural::from_bytes(bytes_);
     wipe(bytes_.data(), bytes_.size());
-  } while (index >= total);
-  counts_.unrank(index, password);
-  index.wipe();
+  } while (index_ >= total);
 }
 
 void ConstrainedPasswords::write(std::uint32_t length, OutputBuffer& out) {
@@ -116,6 +185,18 @@ void ConstrainedPasswords::write(std::uint32_t length, OutputBuffer& out) {
   fill(password_);
   out.write(std::string_view(password_.data(), password_.size()));
   wipe(password_.data(), password_.size());
+}
+
+void ConstrainedPasswords::forget() {
+  // Characters drawn ahead are dropped, as the pool drops its bytes: the
+  // process may be copied while it waits.
+  wipe(ahead_.data(), ahead_.size());
+  ahead_.clear();
+  ahead_used_ = 0;
+  counts_.forget();
+  if (runs_) {
+    runs_->forget();
+  }
 }
 
 }  // namespace passgen

@@ -42,8 +42,7 @@ LengthRange allowed_lengths(const PasswordPolicy& policy, const PasswordCounts& 
   // one when a character other than its last is added, so the allowed
   // lengths run from the shortest to the cap. The shortest is at most the
   // number of requirements: one character for each.
-  const std::uint32_t searched =
-      std::min({longest, static_cast<std::uint32_t>(max_requirements), counts.longest()});
+  const std::uint32_t searched = std::min(longest, static_cast<std::uint32_t>(max_requirements));
   for (std::uint32_t length = 1; length <= searched; ++length) {
     if (!counts.total(length).is_zero()) {
       return {std::max(length, policy.min_length), longest};
@@ -52,12 +51,12 @@ LengthRange allowed_lengths(const PasswordPolicy& policy, const PasswordCounts& 
   return {longest + 1, longest};  // none up to the longest
 }
 
-std::unique_ptr<PasswordMaker> make_character_maker(RandomPool& pool, const PasswordPolicy& policy,
-                                                    std::uint32_t longest) {
+std::unique_ptr<PasswordMaker> make_character_maker(RandomPool& pool,
+                                                    const PasswordPolicy& policy) {
   if (!policy.constrained()) {
     return std::make_unique<StreamedPasswords>(pool, policy);
   }
-  return std::make_unique<ConstrainedPasswords>(pool, policy, longest);
+  return std::make_unique<ConstrainedPasswords>(pool, policy);
 }
 
 }  // namespace passgen

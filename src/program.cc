@@ -85,6 +85,17 @@ std::string limit_of(const Command& command, LengthRange lengths) {
   return longest;
 }
 
+// Why settings that allow no length do: up to where, and why not beyond.
+std::string no_length(const Command& command, LengthRange lengths) {
+  if (!command.words && command.policy.constrained() && lengths.longest == longest_built_whole &&
+      command.policy.max_length > longest_built_whole) {
+    return "no password of up to " + std::to_string(longest_built_whole) +
+           " characters meets these settings, and passgen makes none longer where a password must "
+           "hold certain characters or limit repeats";
+  }
+  return "no password meets these settings at any length up to " + limit_of(command, lengths);
+}
+
 // Who allows no more than the longest length: "apple.com allows".
 std::string who_caps(const Command& command, LengthRange lengths) {
   if (command.max_length_by.empty() || lengths.longest != command.policy.max_length) {
@@ -110,13 +121,11 @@ void report_site(const Command& command, const Console& console) {
   }
 }
 
-// The maker for the command, ready for lengths up to `longest`.
-std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& pool,
-                                          std::uint32_t longest) {
+std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& pool) {
   if (command.words) {
     return std::make_unique<Passphrases>(pool, command.separator);
   }
-  return make_character_maker(pool, command.policy, longest);
+  return make_character_maker(pool, command.policy);
 }
 
 int write_passwords(const Command& command, const Console& console, OutputBuffer& out,
@@ -184,18 +193,10 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       if (!pool.allocated()) {
         return out_of_memory(console);
       }
-      // The dialogue may ask for any length; the one-shot form asks for
-      // the length it was given, or for the one that length_for_bits()
-      // finds, which counts as far as it needs.
-      const std::uint32_t longest =
-          command.action == Command::Action::dialogue
-              ? longest_built_whole
-              : std::min(static_cast<std::uint32_t>(command.length), longest_built_whole);
-      const std::unique_ptr<PasswordMaker> maker = make_maker(command, pool, longest);
+      const std::unique_ptr<PasswordMaker> maker = make_maker(command, pool);
       const LengthRange lengths = maker->lengths();
       if (lengths.empty()) {
-        return usage_error(console, "no password meets these settings at any length up to " +
-                                        limit_of(command, lengths));
+        return usage_error(console, no_length(command, lengths));
       }
       if (command.action == Command::Action::passwords) {
         return write_passwords(command, console, out, *maker);
@@ -203,7 +204,11 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       // Before each read that may wait, drop the random bytes drawn ahead:
       // the process may be copied while it waits (a cloned or restored
       // virtual machine), and every copy would answer from the same bytes.
-      InputBuffer in(console.input, out, [&pool] { pool.discard_unused(); });
+      // A core dump taken then should find nothing of the passwords either.
+      InputBuffer in(console.input, out, [&pool, &maker] {
+        pool.discard_unused();
+        maker->forget();
+      });
       if (!in.allocated()) {
         return out_of_memory(console);
       }

@@ -71,25 +71,40 @@ const struct {
     {"an OR-group and a single character", policy("abcde", {"ab", "e"}), 3},
     {"at most two in a row", policy("abc", {"a"}, 2), 4},
     {"no repeat at all", policy("abcd", {"d"}, 1), 4},
+    {"no repeat, two requirements", policy("abcde", {"a", "de"}, 1), 5},
     {"four classes, as -y asks", policy("Aa1!", {"A", "a", "1", "!"}), 5},
 };
 
-TEST(ConstrainedPasswords, BothMethodsMakeEveryAllowedPasswordEquallyLikely) {
+std::string name_of(Method method) {
+  switch (method) {
+    case Method::retry:
+      return "retrying";
+    case Method::runs_then_retry:
+      return "runs, then retrying";
+    case Method::by_index:
+      return "by index";
+  }
+  return "";
+}
+
+TEST(ConstrainedPasswords, EveryMethodMakesEveryAllowedPasswordEquallyLikely) {
   for (const auto& c : small) {
-    for (const Method method : {Method::retry, Method::by_index}) {
+    for (const Method method : {Method::retry, Method::runs_then_retry, Method::by_index}) {
+      if (method == Method::runs_then_retry && !c.policy.max_consecutive) {
+        continue;  // it draws under a limit on repeats
+      }
       SplitMix fixed;
       SystemRandom system;
       for (ByteSource* source :
            {static_cast<ByteSource*>(&fixed), static_cast<ByteSource*>(&system)}) {
         RandomPool pool(*source);
-        ConstrainedPasswords maker(pool, c.policy, 8);
+        ConstrainedPasswords maker(pool, c.policy);
         const Draw draw = [&](std::size_t length) {
           std::string password(length, '\0');
           maker.fill(password, method);
           return password;
         };
-        expect_uniform(c.policy, c.length, draw,
-                       c.name + (method == Method::retry ? ", retrying" : ", by index"));
+        expect_uniform(c.policy, c.length, draw, c.name + ", " + name_of(method));
       }
     }
   }
@@ -121,18 +136,25 @@ TEST(ConstrainedPasswords, TheSameTestCatchesPlacingAndShuffling) {
   EXPECT_GT(chi_square(counts, allowed), chi_square_limit(allowed - 1));
 }
 
-TEST(ConstrainedPasswords, PicksTheIndexWhenFewStringsQualify) {
+TEST(ConstrainedPasswords, PicksTheMethodThatKeepsTheMostStrings) {
   SplitMix source;
   RandomPool pool(source);
-  PasswordPolicy eight =
-      policy(classes::printable.characters(), {"a", "b", "c", "d", "e", "f", "g", "h"});
-  const ConstrainedPasswords rare(pool, eight, 8);
-  EXPECT_EQ(rare.method_for(8), Method::by_index);
-  PasswordPolicy y = policy(classes::printable.characters().substr(1));
+  const std::string all = classes::printable.characters();
+  const std::vector<std::string_view> eight = {"a", "b", "c", "d", "e", "f", "g", "h"};
+  const ConstrainedPasswords rare(pool, policy(all, eight));
+  EXPECT_EQ(rare.method_for(8), Method::by_index);  // one string in 10^11
+  EXPECT_EQ(rare.method_for(1024), Method::retry);
+  // With no repeat, retrying keeps one string of 1024 characters in 2^16;
+  // drawing under that limit first keeps nearly all.
+  const ConstrainedPasswords no_repeat(pool, policy(all, eight, 1));
+  EXPECT_EQ(no_repeat.method_for(8), Method::by_index);
+  EXPECT_EQ(no_repeat.method_for(200), Method::retry);
+  EXPECT_EQ(no_repeat.method_for(1024), Method::runs_then_retry);
+  PasswordPolicy y = policy(all.substr(1));
   for (const CharSet set : {classes::upper, classes::lower, classes::digit, classes::punctuation}) {
     y.required.push_back(set);
   }
-  const ConstrainedPasswords common(pool, y, 16);
+  const ConstrainedPasswords common(pool, y);
   EXPECT_EQ(common.method_for(16), Method::retry);
   EXPECT_NEAR(common.bits(16), 16 * std::log2(94.0) + std::log2(0.8192), 0.05);
 }

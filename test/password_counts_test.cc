@@ -55,7 +55,7 @@ const struct Small {
 
 TEST(PasswordCounts, TotalsAgreeWithCountingEveryString) {
   for (const Small& c : small) {
-    const PasswordCounts counts(c.policy, static_cast<std::uint32_t>(c.longest));
+    const PasswordCounts counts(c.policy);
     for (std::uint32_t length = 1; length <= c.longest; ++length) {
       EXPECT_EQ(counts.total(length), Natural(every_allowed(c.policy, length).size()))
           << c.name << ", length " << length;
@@ -65,7 +65,7 @@ TEST(PasswordCounts, TotalsAgreeWithCountingEveryString) {
 
 TEST(PasswordCounts, IndicesNumberEveryAllowedPasswordOnce) {
   for (const Small& c : small) {
-    PasswordCounts counts(c.policy, static_cast<std::uint32_t>(c.longest));
+    PasswordCounts counts(c.policy);
     for (std::uint32_t length = 1; length <= c.longest; ++length) {
       const std::set<std::string> expected = every_allowed(c.policy, length);
       std::set<std::string> numbered;
@@ -80,12 +80,10 @@ TEST(PasswordCounts, IndicesNumberEveryAllowedPasswordOnce) {
 }
 
 TEST(PasswordCounts, NumbersTheSameWhetherItKeepsItsCountsOrNot) {
-  // Nine requirements: counts for passwords of up to 1024 characters are
-  // too many to keep, for up to 12 they are kept.
   const PasswordPolicy nine =
       policy("abcdefghijk", {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, 2);
-  PasswordCounts kept(nine, 12);
-  PasswordCounts worked_out(nine, 1024);
+  PasswordCounts kept(nine);
+  PasswordCounts worked_out(nine, 0);
   const Natural total = kept.total(12);
   ASSERT_EQ(total, worked_out.total(12));
   std::string first(12, '\0');
@@ -96,12 +94,20 @@ TEST(PasswordCounts, NumbersTheSameWhetherItKeepsItsCountsOrNot) {
     worked_out.unrank(index, second);
     ASSERT_EQ(first, second);
     ASSERT_TRUE(meets(nine, first)) << first;
+    if (index.low_word() % 5 == 0) {
+      kept.forget();  // as before a wait: the same numbers after
+    }
+  }
+  // Worked out one length at a time or from the series that numbering
+  // keeps, the totals agree.
+  for (std::uint32_t length = 0; length <= 14; ++length) {
+    EXPECT_EQ(kept.total(length), PasswordCounts(nine).total(length)) << length;
   }
 }
 
 TEST(PasswordCounts, AllowsWhatThePolicyAllows) {
   for (const Small& c : small) {
-    const PasswordCounts counts(c.policy, static_cast<std::uint32_t>(c.longest));
+    const PasswordCounts counts(c.policy);
     const std::string alphabet = c.policy.allowed.characters();
     for (const std::string& password : {alphabet, std::string(3, alphabet[0]), alphabet + alphabet,
                                         std::string(alphabet.rbegin(), alphabet.rend())}) {
@@ -171,7 +177,7 @@ TEST(PasswordCounts, LongPasswordsCountAsStepByStep) {
       {"no limit on repeats", policy("abcdefghij", {"a", "bc"}), 70},
   };
   for (const auto& c : cases) {
-    const PasswordCounts counts(c.policy, static_cast<std::uint32_t>(c.length));
+    const PasswordCounts counts(c.policy);
     for (const std::size_t length : {std::size_t{1}, std::size_t{4}, c.length / 2, c.length}) {
       EXPECT_EQ(counts.total(static_cast<std::uint32_t>(length)),
                 count_step_by_step(c.policy, length))
@@ -183,11 +189,11 @@ TEST(PasswordCounts, LongPasswordsCountAsStepByStep) {
 TEST(PasswordCounts, ARequirementThatNothingMeetsAllowsNothing) {
   PasswordPolicy impossible = policy("ab");
   impossible.required.push_back(CharSet::of("z"));
-  const PasswordCounts counts(impossible, 4);
+  const PasswordCounts counts(impossible);
   for (std::uint32_t length = 0; length <= 4; ++length) {
     EXPECT_TRUE(counts.total(length).is_zero());
   }
-  EXPECT_EQ(PasswordCounts(policy("ab", {}, 1), 4).total(0), Natural(1));
+  EXPECT_EQ(PasswordCounts(policy("ab", {}, 1)).total(0), Natural(1));
 }
 
 }  // namespace

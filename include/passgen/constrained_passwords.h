@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "passgen/generator.h"
@@ -10,23 +11,26 @@
 #include "passgen/password_maker.h"
 #include "passgen/password_policy.h"
 #include "passgen/random_pool.h"
+#include "passgen/wipe.h"
 
 namespace passgen {
 
 // Passwords that must hold characters of given classes, or must not repeat
 // a character too often, each allowed one exactly equally likely. For each
-// length it picks the cheaper of two exact methods: drawing whole passwords
-// of allowed characters until one meets the policy, which is quick when
-// most do, or drawing an index below the exact count and building the
+// length it picks the cheapest of three exact methods, from the exact share
+// of strings each would keep: drawing whole passwords of allowed characters
+// until one meets the policy, which is quick when most do; drawing strings
+// that keep the limit on repeats, exactly uniform among those, until one
+// meets the requirements, which is quick when the limit alone rules out
+// most strings; or drawing an index below the exact count and building the
 // password with that index, which takes the same time however few qualify.
 // Passwords are built whole, so lengths are capped.
 class ConstrainedPasswords final : public PasswordMaker {
  public:
-  // Ready for lengths up to `longest` (at most longest_built_whole), and
-  // for longer ones once length_for_bits() has reached them; its lengths()
-  // are all those the policy allows.
-  ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy, std::uint32_t longest);
-  ~ConstrainedPasswords() override;
+  // Its lengths() are all those the policy allows, up to
+  // longest_built_whole.
+  ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy);
+  ~ConstrainedPasswords() override = default;
   ConstrainedPasswords(const ConstrainedPasswords&) = delete;
   ConstrainedPasswords& operator=(const ConstrainedPasswords&) = delete;
 
@@ -34,8 +38,9 @@ class ConstrainedPasswords final : public PasswordMaker {
   [[nodiscard]] double bits(std::uint32_t length) const override;
   [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
   void write(std::uint32_t length, OutputBuffer& out) override;
+  void forget() override;
 
-  enum class Method { retry, by_index };
+  enum class Method { retry, runs_then_retry, by_index };
 
   // Fills `password` with an allowed password of its size, by the method
   // that method_for() picks for its length, or by the one given.
@@ -45,21 +50,35 @@ class ConstrainedPasswords final : public PasswordMaker {
   [[nodiscard]] Method method_for(std::uint32_t length) const;
 
  private:
-  void fill_by_index(std::span<char> password);
-
-  // The counts, extended to `length` (in lengths()) if they fall short.
-  const PasswordCounts& counted(std::size_t length) const;
+  // A string of allowed characters, uniform over all of them.
+  void draw_any(std::span<char> password);
+  // A string that keeps the limit on repeats, uniform over all of them.
+  void draw_runs(std::span<char> password);
+  // A number uniform below `total`, in index_.
+  void draw_index(const Natural& total);
+  // The index of a character, uniform below `count` (at most 95).
+  std::size_t draw_below(std::size_t count);
 
   RandomPool& pool_;
   PasswordGenerator characters_;
-  std::size_t alphabet_size_;
-  // Extending the counts changes no answer, only what is known, so the
-  // const members may do it.
-  mutable PasswordCounts counts_;
+  std::string alphabet_;
+  std::optional<std::uint32_t> max_consecutive_;
+  PasswordCounts counts_;
+  // The strings that keep the limit on repeats, with no requirement: the
+  // first method's share is theirs, and the second draws from them.
+  std::optional<PasswordCounts> runs_;
   LengthRange lengths_;
   std::vector<std::optional<Method>> methods_;  // by length, once chosen
-  std::vector<char> password_;                  // the password being built
-  std::vector<std::uint8_t> bytes_;             // the bytes of a drawn index
+  SecretVector<char> password_;                 // the password being built
+  // Characters drawn ahead for short candidates, so that each costs a
+  // copy rather than a draw of its own; ahead_[ahead_used_, end) are unused.
+  SecretVector<char> ahead_;
+  std::size_t ahead_used_ = 0;
+  SecretVector<std::uint8_t> bytes_;  // the bytes of a drawn index
+  Natural index_;
+  // The count of the length drawn by index last, kept for the next one.
+  std::uint32_t counted_length_ = 0;
+  Natural counted_;
 };
 
 }  // namespace passgen

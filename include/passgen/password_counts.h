@@ -9,6 +9,7 @@
 #include "passgen/char_set.h"
 #include "passgen/natural.h"
 #include "passgen/password_policy.h"
+#include "passgen/wipe.h"
 
 namespace passgen {
 
@@ -25,18 +26,21 @@ namespace passgen {
 // of that alphabet. The limit on repeats is counted by the runs of equal
 // characters: E_b(n), the number of strings of n characters over b that
 // start with a character other than a given one, or are empty, summed over
-// lengths up to n, gives every count the terms need.
+// lengths up to n, gives every count the terms need. So at most 96 series
+// of E_b are ever needed, one for each size; total() works out the terms
+// of one length alone, and only unrank() keeps the series, as far as the
+// passwords it numbers are long.
 class PasswordCounts {
  public:
-  // Counts passwords of up to `longest` characters.
-  PasswordCounts(const PasswordPolicy& policy, std::uint32_t longest);
+  // Unless told otherwise, unrank() keeps up to this many counts of the
+  // ways to end a password between calls: a run of passwords of one length
+  // asks for the same ones again and again.
+  static constexpr std::size_t default_kept_endings = std::size_t{1} << 16;
 
-  [[nodiscard]] std::uint32_t longest() const { return longest_; }
+  explicit PasswordCounts(const PasswordPolicy& policy,
+                          std::size_t kept_endings = default_kept_endings);
 
-  // Counts passwords of up to `longest` characters as well.
-  void extend(std::uint32_t longest);
-
-  // The number of allowed passwords of `length` characters (up to longest).
+  // The number of allowed passwords of `length` characters.
   [[nodiscard]] Natural total(std::uint32_t length) const;
 
   // Writes the allowed password with this index (below total() of
@@ -48,6 +52,11 @@ class PasswordCounts {
   // limit on repeats.
   [[nodiscard]] bool allows(std::span<const char> password) const;
 
+  // Wipes what numbering passwords left behind: the counts kept, which
+  // tell which requirements the passwords had met where, and the scratch
+  // numbers.
+  void forget();
+
  private:
   struct Atom {
     std::uint32_t met = 0;  // which requirements its characters meet
@@ -58,11 +67,25 @@ class PasswordCounts {
     std::size_t size = 0;
     std::int64_t coefficient = 0;
   };
+  using Terms = SecretVector<Term>;
+
+  // The sum over the subsets of these requirements of their signs in
+  // inclusion and exclusion, by how many characters their union holds:
+  // pairs of that count and the sum, the empty subset's (0, 1) included.
+  [[nodiscard]] SecretVector<std::pair<std::size_t, std::int64_t>> avoided_by(
+      std::uint32_t subsets_of) const;
 
   // The terms that count completions which meet every requirement not in
-  // `met`, kept once worked out.
-  const std::vector<Term>& terms(std::uint32_t met);
-  [[nodiscard]] std::vector<Term> work_out_terms(std::uint32_t met) const;
+  // `met`.
+  [[nodiscard]] Terms work_out_terms(std::uint32_t met);
+  const Terms& terms(std::uint32_t met);
+
+  // E_b(n) and E_b(n - max_run), the latter 0 where n < max_run: from the
+  // series when they reach n, else worked out here.
+  void run_sums(std::size_t b, std::uint32_t n, Natural& at_n, Natural& before) const;
+
+  // Extends the series of every size to `length`.
+  void tabulate(std::uint32_t length);
 
   // Sets `count` to the number of ways to end a password with `remaining`
   // more characters after one that met `met` and may repeat `repeats` more
@@ -71,21 +94,28 @@ class PasswordCounts {
                      Natural& count);
 
   // The same for an ending after a character that has just started its
-  // run, kept once worked out when there are not too many of them: a run
-  // of passwords of one length asks for the same ones again and again.
+  // run, kept when there is room.
   const Natural& fresh_endings(std::uint32_t met, std::uint32_t remaining);
 
-  std::uint32_t longest_ = 0;
   std::uint32_t max_run_;  // the limit on repeats, or the largest number
   std::size_t alphabet_size_;
   std::vector<CharSet> required_;
   std::uint32_t all_met_ = 0;
   std::vector<Atom> atoms_;
+  // The requirements in groups linked by shared characters, as bit masks.
+  std::vector<std::uint32_t> linked_;
   std::vector<std::uint32_t> met_by_;  // for each character code
-  // E_b(n) for n from 0 to longest, for each alphabet size b that occurs.
+  std::vector<std::size_t> sizes_;     // the alphabet sizes some term has
+  Terms totals_;                       // the terms of total(): nothing met yet
+  // E_b(0..tabulated_) for each size b of sizes_, once unrank() needs them.
   std::vector<std::vector<Natural>> runs_;
-  std::vector<std::optional<std::vector<Term>>> terms_;  // by `met`
-  std::vector<std::optional<Natural>> fresh_;            // by `met` and `remaining`, or empty
+  std::uint32_t tabulated_ = 0;
+  std::size_t kept_endings_;
+  SecretMap<std::uint32_t, Terms> terms_;  // by `met`
+  Terms terms_scratch_;                    // when terms_ is full
+  // avoided_by() of the requirements of a group that are not met yet.
+  SecretMap<std::uint32_t, SecretVector<std::pair<std::size_t, std::int64_t>>> group_sums_;
+  SecretMap<std::uint64_t, Natural> fresh_;  // by `met` and `remaining`
   // Scratch, so that drawing allocates nothing once the numbers have grown.
   Natural positive_, negative_, block_, fresh_scratch_, repeat_;
 };

@@ -45,6 +45,11 @@ class PasswordMaker {
 
   // The most bytes write() can put out for `length`.
   [[nodiscard]] virtual std::uint64_t most_bytes(std::uint32_t length) const { return length; }
+
+  // Wipes whatever making passwords left in the maker's memory that
+  // depends on them (counts kept for their prefixes, say); called before
+  // the program waits for input.
+  virtual void forget() {}
 };
 
 // Passwords drawn character by character from the allowed ones, with
@@ -68,15 +73,13 @@ class PasswordCounts;
 
 // The lengths a policy allows: its bounds, the cap on passwords built
 // whole, and the lengths that no password meeting it has left out, found
-// with `counts` (of this policy, for lengths up to 16 at least, or up to
-// the cap if that is lower). When it allows none, `longest` still says up
-// to where there are none.
+// with `counts` of this policy. When it allows none, `longest` still says
+// up to where there are none.
 LengthRange allowed_lengths(const PasswordPolicy& policy, const PasswordCounts& counts);
 
 // The maker for a policy: one that streams, or, for requirements and
-// limits on repeats, one that builds each password whole, ready for
-// lengths up to `longest`. Its lengths() are all those the policy allows.
-std::unique_ptr<PasswordMaker> make_character_maker(RandomPool& pool, const PasswordPolicy& policy,
-                                                    std::uint32_t longest = longest_built_whole);
+// limits on repeats, one that builds each password whole. Its lengths()
+// are all those the policy allows.
+std::unique_ptr<PasswordMaker> make_character_maker(RandomPool& pool, const PasswordPolicy& policy);
 
 }  // namespace passgen
