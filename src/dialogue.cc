@@ -5,6 +5,7 @@
 
 #include "passgen/length_reader.h"
 #include "passgen/password_lines.h"
+#include "passgen/scrub.h"
 
 namespace passgen {
 
@@ -67,6 +68,12 @@ void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordMaker& maker,
       before_password(*passlen);
     }
     GPW(*passlen, maker, out);
+    // Making it may have left pieces of it in the frames below this one
+    // and in registers. Before a read that may wait for a long time, and
+    // not between answers read together, they are overwritten.
+    if (!in.holds_answer()) {
+      scrub_stack_and_registers();
+    }
   }
   // The input ended after a prompt: end its line, so that whatever the
   // terminal shows next starts on a line of its own.

@@ -26,6 +26,15 @@ void InputBuffer::skip_line() {
   }
 }
 
+bool InputBuffer::holds_answer() const {
+  const char* const first = buffer_.get() + next_;
+  const char* const last = buffer_.get() + filled_;
+  const char* const answer = std::find_if(first, last, [](char c) {
+    return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f';
+  });
+  return std::find(answer, last, '\n') != last;
+}
+
 bool InputBuffer::refill() {
   // Once the input has ended it stays ended, even on a terminal where the
   // user could type on after Ctrl-D.

@@ -93,6 +93,9 @@ class Child {
   // The processor time it used, user and system, once it has ended.
   double cpu_seconds() const { return cpu_seconds_; }
 
+  // Its process id on POSIX, its handle on Windows.
+  std::intptr_t id() const { return process_; }
+
 #ifndef _WIN32
   // Sends it SIGINT, as Ctrl-C at its terminal would.
   void interrupt() const;

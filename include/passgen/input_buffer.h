@@ -48,6 +48,11 @@ class InputBuffer {
   // Uses up everything up to and including the next line feed.
   void skip_line();
 
+  // Whether what has been read but not used holds a whole answer: some
+  // character other than a blank, then a line feed. When it does not, the
+  // next answer is likely to need a read that waits.
+  [[nodiscard]] bool holds_answer() const;
+
  private:
   bool refill();
 
