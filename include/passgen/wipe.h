@@ -35,13 +35,14 @@ struct WipingAllocator {
   };
 
   WipingAllocator() = default;
+  // Implicit, as allocators' converting constructors must be.
   template <typename U>
-  WipingAllocator(const WipingAllocator<U, Base>& /*other*/) noexcept {
-  }  // NOLINT(google-explicit-constructor)
+  WipingAllocator(const WipingAllocator<U, Base>& /*other*/) noexcept {}  // NOLINT
 
   T* allocate(std::size_t count) { return Base<T>().allocate(count); }
   void deallocate(T* data, std::size_t count) noexcept {
-    wipe(data, count * sizeof(T));
+    // T is a pointer for a map's buckets; its size is the one to wipe.
+    wipe(data, count * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
     Base<T>().deallocate(data, count);
   }
 
