@@ -30,15 +30,18 @@ constexpr std::string_view help[] = {
     "answers each with a password of that length, until its input ends.",
     "With LENGTH, it writes COUNT passwords (one if COUNT is left out) of LENGTH",
     "characters, each alone on its line, and reads no input. LENGTH, COUNT and N",
-    "are whole numbers from 1 to 2147483647. Options may also follow the operands.",
+    "are whole numbers from 1 to 2147483647. Options may also follow the operands;",
+    "-- ends them.",
     "",
     "Characters:",
     "  -y, --symbols[=SET]  add the 32 ASCII symbols, or those of SET, and require",
     "                       a capital, a small letter, a digit and a symbol",
     "  -B, --no-ambiguous   leave out look-alikes: 0 O 1 l I | ' `",
     "  -x, --exclude=CHARS  leave out these characters",
-    "  -r, --rules=RULES    follow a site's password rules, such as",
-    "                       'minlength: 8; required: upper; required: digit'",
+    "  -r, --rules=RULES    follow a site's password rules, such as 'minlength: 10;",
+    "                       required: lower; required: upper; required: digit;",
+    "                       allowed: [-!#$%&*]'; a password holds the characters",
+    "                       of the required classes only, unless allowed adds more",
     "Sites:",
     "      --site=DOMAIN    follow the rules that a public collection holds for",
     "                       DOMAIN (a host name or URL) and the sites that share",
@@ -109,7 +112,7 @@ constexpr std::array<option, 14> long_options = {{
 constexpr const char* short_options = ":hVr:yBx:vb:w";
 
 std::string invalid_number(std::string_view what, std::string_view text) {
-  return "invalid " + std::string(what) + " '" + std::string(text) +
+  return "invalid " + std::string(what) + " '" + visible(text) +
          "': a whole number from 1 to 2147483647 is expected";
 }
 
@@ -132,7 +135,7 @@ Command usage_error(std::string problem) {
 // takes none, so long options are looked up here.
 std::string refusal(int result, std::string_view element, int which) {
   if (!element.starts_with("--")) {
-    const std::string name = std::string("-") + static_cast<char>(which);
+    const std::string name = visible(std::string("-") + static_cast<char>(which));
     return result == ':' ? "option '" + name + "' requires an argument"
                          : "invalid option '" + name + "'";
   }
@@ -155,7 +158,7 @@ std::string refusal(int result, std::string_view element, int which) {
                                                     : ", ") +
               "'--" + matches[i]->name + "'";
     }
-    return "option '--" + std::string(name) + "' is ambiguous: " + list;
+    return "option '--" + visible(name) + "' is ambiguous: " + list;
   }
   if (matches.size() == 1) {
     const std::string full = std::string("--") + matches.front()->name;
@@ -166,7 +169,7 @@ std::string refusal(int result, std::string_view element, int which) {
       return "option '" + full + "' requires an argument";
     }
   }
-  return "invalid option '" + std::string(element) + "'";
+  return "invalid option '" + visible(element) + "'";
 }
 
 // --symbols=SET: printable ASCII punctuation, at least one character.
@@ -203,7 +206,7 @@ std::optional<std::string> look_up_site(const std::string& argument, const SiteT
     auto rules = parse_rules(applied.rules);
     if (const auto* problem = std::get_if<RulesError>(&rules)) {
       return "rules of " + applied.domain + ", column " + std::to_string(problem->column) + ": " +
-             visible(problem->message);
+             problem->message;
     }
     parts.push_back({applied.domain, std::get<PasswordRules>(std::move(rules))});
   }
@@ -223,6 +226,25 @@ std::optional<std::string> look_up_site(const std::string& argument, const SiteT
   command.min_length_by = std::move(min_length_by);
   command.max_length_by = std::move(max_length_by);
   return std::nullopt;
+}
+
+// A set meant for --symbols but given as a word of its own after it, as
+// "--symbols '!@#' 16", becomes an operand; say how to attach it.
+std::string symbols_hint(std::span<const char* const> arguments, const char* operand) {
+  const auto at = std::ranges::find(arguments, operand);
+  if (at == arguments.begin() || at == arguments.end()) {
+    return "";
+  }
+  const std::string_view before = *(at - 1);
+  const bool long_symbols = before.size() >= 4 && before.starts_with("--") &&
+                            std::string_view("--symbols").starts_with(before);
+  // A cluster of short options that take no argument, ending in y.
+  const bool short_y = before.size() >= 2 && before.front() == '-' && before.back() == 'y' &&
+                       before.substr(1).find_first_not_of("hVyBvw") == std::string_view::npos;
+  if (!long_symbols && !short_y) {
+    return "";
+  }
+  return "; --symbols takes its set after '=', as in --symbols='" + visible(operand) + "'";
 }
 
 // --list-sites: every domain, with -v its rules and whether they are for
@@ -258,6 +280,7 @@ Command parse_command_line(std::span<const char* const> arguments) {
   CharacterOptions characters;
   bool character_option = false;
   bool separator_given = false;
+  std::vector<std::string_view> rules_texts;
   std::optional<std::string> site;
   std::vector<std::string> sites_files;
   bool list_sites = false;
@@ -275,21 +298,15 @@ Command parse_command_line(std::span<const char* const> arguments) {
         return with_action(Command::Action::help);
       case 'V':
         return with_action(Command::Action::version);
-      case 'r': {
-        auto rules = parse_rules(argument, characters.rules.value_or(PasswordRules{}));
-        if (const auto* error = std::get_if<RulesError>(&rules)) {
-          return usage_error("rules, column " + std::to_string(error->column) + ": " +
-                             error->message);
-        }
-        characters.rules = std::get<PasswordRules>(std::move(rules));
+      case 'r':
+        rules_texts.push_back(argument);  // read once all are known, to name which
         character_option = true;
         break;
-      }
       case 'y': {
         const std::optional<CharSet> symbols =
             optarg != nullptr ? parse_symbols(argument) : classes::punctuation;
         if (!symbols) {
-          return usage_error("invalid symbols '" + std::string(argument) +
+          return usage_error("invalid symbols '" + visible(argument) +
                              "': printable ASCII punctuation is expected");
         }
         characters.symbols = symbols;
@@ -301,6 +318,10 @@ Command parse_command_line(std::span<const char* const> arguments) {
         character_option = true;
         break;
       case 'x':
+        if (!std::all_of(argument.begin(), argument.end(), CharSet::printable)) {
+          return usage_error("invalid characters to exclude '" + visible(argument) +
+                             "': printable ASCII is expected");
+        }
         characters.excluded = characters.excluded | CharSet::of(argument);
         character_option = true;
         break;
@@ -320,7 +341,7 @@ Command parse_command_line(std::span<const char* const> arguments) {
         break;
       case separator_key:
         if (!valid_separator(argument)) {
-          return usage_error("invalid separator '" + std::string(argument) +
+          return usage_error("invalid separator '" + visible(argument) +
                              "': printable ASCII without letters is expected");
         }
         command.separator = argument;
@@ -340,6 +361,15 @@ Command parse_command_line(std::span<const char* const> arguments) {
     }
   }
 
+  for (std::size_t i = 0; i < rules_texts.size(); ++i) {
+    auto rules = parse_rules(rules_texts[i], characters.rules.value_or(PasswordRules{}));
+    if (const auto* error = std::get_if<RulesError>(&rules)) {
+      const std::string which = rules_texts.size() > 1 ? " " + std::to_string(i + 1) : "";
+      return usage_error("rules" + which + ", column " + std::to_string(error->column) + ": " +
+                         error->message);
+    }
+    characters.rules = std::get<PasswordRules>(std::move(rules));
+  }
   if (command.words && (character_option || site)) {
     return usage_error(
         "-w makes passphrases of words; it takes no character option "
@@ -360,19 +390,20 @@ Command parse_command_line(std::span<const char* const> arguments) {
   if (command.bits) {
     // The length follows from the bits; an operand is the count.
     if (operands.size() > 1) {
-      return usage_error("extra operand '" + std::string(operands[1]) +
+      return usage_error("extra operand '" + visible(operands[1]) +
                          "': with --bits, only COUNT may follow");
     }
   } else if (!operands.empty()) {
     const std::optional<std::int32_t> length = parse_whole_number(operands[0]);
     if (!length) {
-      return usage_error(invalid_number(length_name, operands[0]));
+      return usage_error(invalid_number(length_name, operands[0]) +
+                         symbols_hint(arguments, operands[0]));
     }
     command.length = *length;
     operands = operands.subspan(1);
   }
   if (operands.size() > 1) {
-    return usage_error("extra operand '" + std::string(operands[1]) + "'");
+    return usage_error("extra operand '" + visible(operands[1]) + "'");
   }
   SiteTable sites;
   for (const std::string& file : sites_files) {

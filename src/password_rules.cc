@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "passgen/visible_text.h"
 #include "passgen/whole_number.h"
 
 namespace passgen {
@@ -72,7 +73,7 @@ class Parser {
         break;
       }
       if (peek() != ';') {
-        throw ParseError{at_, "expected ';' before '" + std::string(1, peek()) + "'"};
+        throw ParseError{at_, "expected ';' before '" + shown_character() + "'"};
       }
       ++at_;
       skip_blanks();
@@ -83,6 +84,13 @@ class Parser {
  private:
   [[nodiscard]] bool at_end() const { return at_ == text_.size(); }
   [[nodiscard]] char peek() const { return text_[at_]; }
+
+  // The character at the current place, whole when it is UTF-8, as a
+  // message may show it.
+  [[nodiscard]] std::string shown_character() const {
+    const std::string_view rest = text_.substr(at_);
+    return visible(rest.substr(0, std::max<std::size_t>(1, utf8_character_length(rest))));
+  }
 
   void skip_blanks() {
     while (!at_end() && is_blank(peek())) {
@@ -108,16 +116,16 @@ class Parser {
     }
     const std::optional<Property> property = look_up(properties, name);
     if (!property) {
-      throw ParseError{name_at, "unknown property '" + std::string(name) + "'"};
+      throw ParseError{name_at, "unknown property '" + visible(name) + "'"};
     }
     skip_blanks();
     if (at_end() || peek() != ':') {
-      throw ParseError{at_, "missing ':' after '" + std::string(name) + "'"};
+      throw ParseError{at_, "missing ':' after '" + visible(name) + "'"};
     }
     ++at_;
     skip_blanks();
     if (at_end() || peek() == ';') {
-      throw ParseError{at_, "missing value for '" + std::string(name) + "'"};
+      throw ParseError{at_, "missing value for '" + visible(name) + "'"};
     }
     switch (*property) {
       case Property::min_length:
@@ -144,7 +152,7 @@ class Parser {
     if (!value) {
       throw ParseError{value_at, "'" + std::string(name) +
                                      "' needs a whole number from 1 to 2147483647, not '" +
-                                     std::string(digits) + "'"};
+                                     visible(digits) + "'"};
     }
     const auto number = static_cast<std::uint32_t>(*value);
     const auto stricter = [](std::optional<std::uint32_t> old, std::uint32_t value, auto pick) {
@@ -208,7 +216,7 @@ class Parser {
     }
     const std::optional<CharSet> set = look_up(class_names, name);
     if (!set) {
-      throw ParseError{name_at, "unknown class '" + std::string(name) + "'"};
+      throw ParseError{name_at, "unknown class '" + visible(name) + "'"};
     }
     return *set;
   }
@@ -246,9 +254,13 @@ class Parser {
   PasswordRules rules_;
 };
 
-// Columns count characters, not bytes: continuation bytes of UTF-8 do not
-// start one.
+// Columns count characters where the text is UTF-8 (continuation bytes do
+// not start one), and bytes where it is not, since there is no telling
+// where its characters start.
 std::size_t column_of(std::string_view text, std::size_t at) {
+  if (!valid_utf8(text)) {
+    return at + 1;
+  }
   const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; };
   return 1 + static_cast<std::size_t>(std::count_if(text.begin(),
                                                     text.begin() + static_cast<std::ptrdiff_t>(at),

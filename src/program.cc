@@ -150,7 +150,7 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
       strength_stated = true;
     } else {
       return usage_error(console, "no length up to " + limit_of(command, lengths) + " reaches " +
-                                      std::to_string(bits) + " bits");
+                                      std::to_string(bits) + (bits == 1 ? " bit" : " bits"));
     }
   } else {
     if (!lengths.contains(command.length)) {

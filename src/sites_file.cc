@@ -142,7 +142,7 @@ class EntryReader final : public nlohmann::json_sax<nlohmann::json> {
     const auto rules = parse_rules(entries.back().rules);
     if (const auto* problem = std::get_if<RulesError>(&rules)) {
       return fail("rules of " + entries.back().domain + ", column " +
-                  std::to_string(problem->column) + ": " + visible(problem->message));
+                  std::to_string(problem->column) + ": " + problem->message);
     }
     return true;
   }

@@ -84,6 +84,27 @@ void append_hex(std::string& out, std::uint32_t value, int digits) {
 
 }  // namespace
 
+std::size_t utf8_character_length(std::string_view text) {
+  if (text.empty()) {
+    return 0;
+  }
+  if (static_cast<unsigned char>(text.front()) < 0x80) {
+    return 1;
+  }
+  const auto character = decode(text);
+  return character ? character->second : 0;
+}
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t length = 0; !text.empty(); text.remove_prefix(length)) {
+    length = utf8_character_length(text);
+    if (length == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string visible(std::string_view text) {
   std::string out;
   out.reserve(text.size());

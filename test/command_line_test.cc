@@ -104,13 +104,28 @@ TEST(CommandLine, HelpShowsEveryFormAndOptionTheAlphabetAndTheStatuses) {
     help.append(line).append("\n");
     EXPECT_LE(line.size(), 79U) << line;
   }
-  for (const char* part :
-       {"passgen [OPTION]... LENGTH [COUNT]", "--bits=N [COUNT]", "A-Z, a-z, 0-9 and !",
-        "5.98 bits", "16 characters    95.6 bits", "12 characters    71.7 bits",
-        "-y, --symbols[=SET]", "-B, --no-ambiguous", "-x, --exclude=CHARS", "-r, --rules=RULES",
-        "-v, --verbose", "-b, --bits=N", "-w, --words", "--separator=SEP", "--help", "--version",
-        "at most 1024 characters", "follow the operands", "Exit status", "--site=DOMAIN",
-        "--sites-file=FILE", "--list-sites"}) {
+  for (const char* part : {"passgen [OPTION]... LENGTH [COUNT]",
+                           "--bits=N [COUNT]",
+                           "A-Z, a-z, 0-9 and !",
+                           "5.98 bits",
+                           "16 characters    95.6 bits",
+                           "12 characters    71.7 bits",
+                           "-y, --symbols[=SET]",
+                           "-B, --no-ambiguous",
+                           "-x, --exclude=CHARS",
+                           "-r, --rules=RULES",
+                           "-v, --verbose",
+                           "-b, --bits=N",
+                           "-w, --words",
+                           "--separator=SEP",
+                           "--help",
+                           "--version",
+                           "at most 1024 characters",
+                           "follow the operands",
+                           "Exit status",
+                           "--site=DOMAIN",
+                           "--sites-file=FILE",
+                           "--list-sites"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(version_lines().front(), "passgen " PASSGEN_VERSION);
@@ -158,6 +173,7 @@ TEST(CommandLine, CharacterOptionsBecomeThePolicy) {
       {{"-yB", "16"}, policy_of(symbols(classes::punctuation, look_alikes))},
       {{"-x", "ab", "--exclude=c", "16"}, policy_of(excluding(CharSet::of("abc")))},
       {{"-xab", "16"}, policy_of(excluding(CharSet::of("ab")))},
+      {{"-x", " ", "16"}, policy_of(excluding(CharSet::of(" ")))},  // a blank is printable
       {{"--no-ambiguous", "16"}, policy_of(excluding(look_alikes))},
       {{"-r", "minlength: 8", "--rules=required: digit", "16"},
        policy_of(rules({"minlength: 8", "required: digit"}))},
@@ -223,7 +239,7 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
       {{"-b"}, "option '-b' requires an argument"},
       {{"-r", "required: purple"}, "rules, column 11: unknown class 'purple'"},
       {{"-r", "minlength: 8", "-r", "maxlength: 4"},
-       "rules, column 12: minlength 8 is above maxlength 4"},
+       "rules 2, column 12: minlength 8 is above maxlength 4"},
       {{"--symbols=abc"}, "invalid symbols 'abc': printable ASCII punctuation is expected"},
       {{"--symbols="}, "invalid symbols '': printable ASCII punctuation is expected"},
       {{"--symbols=@ "}, "invalid symbols '@ ': printable ASCII punctuation is expected"},
@@ -244,8 +260,26 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
       {{"-w", "--separator=a"},
        "invalid separator 'a': printable ASCII without letters is expected"},
       {{"-w", "--separator=\t"},
-       "invalid separator '\t': printable ASCII without letters is expected"},
+       "invalid separator '\\t': printable ASCII without letters is expected"},
       {{"-w", "0"}, "invalid word count '0': a whole number from 1 to 2147483647 is expected"},
+      // Which of several rules texts is wrong; one alone is "rules".
+      {{"-r", "required: purple", "-r", "minlength: 8"},
+       "rules 1, column 11: unknown class 'purple'"},
+      // Exclusions are printable characters; a blank is one.
+      {{"-x", "\xC3\xA9"}, "invalid characters to exclude '\xC3\xA9': printable ASCII is expected"},
+      {{"-x", "\t", "8"}, "invalid characters to exclude '\\t': printable ASCII is expected"},
+      // A set given to --symbols as a word of its own.
+      {{"--symbols", "!@#$%", "16"},
+       "invalid length '!@#$%': a whole number from 1 to 2147483647 is expected; --symbols takes "
+       "its set after '=', as in --symbols='!@#$%'"},
+      {{"-By", "@#", "16"},
+       "invalid length '@#': a whole number from 1 to 2147483647 is expected; --symbols takes its "
+       "set after '=', as in --symbols='@#'"},
+      {{"-x", "a", "abc"}, "invalid length 'abc': a whole number from 1 to 2147483647 is expected"},
+      // Nothing raw from the command line reaches a message.
+      {{"\x1b]0;title\a"},
+       "invalid length '\\x1b]0;title\\a': a whole number from 1 to 2147483647 is expected"},
+      {{"--\x1b[2J"}, "invalid option '--\\x1b[2J'"},
       {{"-w", "six"}, "invalid word count 'six': a whole number from 1 to 2147483647 is expected"},
   };
   for (const auto& c : cases) {

@@ -149,6 +149,17 @@ TEST(PasswordRules, BadTextsNameTheColumnAndTheProblem) {
       // Columns count characters, not the bytes of UTF-8.
       {"allowed: [\xC3\xA9]; colour: red", 15, "unknown property 'colour'"},
       {"required: upper lower", 17, "expected ';' before 'l'"},
+      // What the text holds is shown as escapes where a terminal would act
+      // on it, and whole where it is a character to show.
+      {"\x1b[31mRED: 1", 1, "unknown property '\\x1b[31mRED'"},
+      {"minlength: 8 \xC3\xA9", 14, "expected ';' before '\xC3\xA9'"},
+      {"minlength: 8\v", 12, "'minlength' needs a whole number from 1 to 2147483647, not '8\\v'"},
+      {"required: \\d", 11, "unknown class '\\\\d'"},
+      {"required: x\xE2\x80\xAE", 11, "unknown class 'x\\u202e'"},
+      // Where the text is not UTF-8 there is no telling characters apart:
+      // columns count bytes.
+      {"allowed: [\xE9\xE9]; colour: red", 16, "unknown property 'colour'"},
+      {"minlength: 8 \xE9", 14, "expected ';' before '\\xe9'"},
   };
   for (const auto& c : cases) {
     const auto result = parse_rules(c.text);

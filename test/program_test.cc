@@ -298,6 +298,30 @@ TEST(Program, ALengthASiteDoesNotAllowNamesTheRangeAndTheSitesThatSetIt) {
   }
 }
 
+TEST(Program, LimitsAreNamedForWhatTheyAre) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string err;
+  } cases[] = {
+      {{"--rules", "allowed: [a]; maxlength: 3", "--bits", "1"},
+       "passgen: no length up to 3 (the rules' maxlength) reaches 1 bit\n"},
+      {{"--rules", "allowed: [ab]; maxlength: 1", "--bits", "2"},
+       "passgen: no length up to 1 (the rules' maxlength) reaches 2 bits\n"},
+      // Longer passwords would do, but passgen builds none that long.
+      {{"--rules", "minlength: 2000; required: digit; allowed: lower"},
+       "passgen: no password of up to 1024 characters meets these settings, and passgen makes "
+       "none longer where a password must hold certain characters or limit repeats\n"},
+      {{"--rules", "maxlength: 3; required: [a]; required: [b]; required: [c]; required: [d]"},
+       "passgen: no password meets these settings at any length up to 3 (the rules' "
+       "maxlength)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = run_arguments(c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.err + std::string(try_help) + "\n");
+  }
+}
+
 // The rules a password must meet, each site's on its own.
 std::vector<PasswordPolicy> each_sites_policy(const std::vector<AppliedRules>& applied) {
   std::vector<PasswordPolicy> policies;

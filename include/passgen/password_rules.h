@@ -35,7 +35,8 @@ struct PasswordRules {
 };
 
 // A text that is not valid rules: where (the column, counting characters
-// from 1) and what is wrong.
+// from 1, or bytes where the text is not UTF-8) and what is wrong, any
+// part of the text in it shown as visible() shows it.
 struct RulesError {
   std::size_t column = 0;
   std::string message;

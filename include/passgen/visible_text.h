@@ -15,4 +15,11 @@ namespace passgen {
 // through here before it reaches a message.
 std::string visible(std::string_view text);
 
+// The length of the UTF-8 character at the start of `text` (1 for ASCII),
+// or 0 where no valid one starts there.
+std::size_t utf8_character_length(std::string_view text);
+
+// Whether all of `text` is valid UTF-8.
+bool valid_utf8(std::string_view text);
+
 }  // namespace passgen
