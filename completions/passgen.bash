@@ -27,8 +27,12 @@ _passgen() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    -x | --exclude | -b | --bits | --separator | --symbols)
+    -x | --exclude | -b | --bits | --separator)
       return  # free text or a number
+      ;;
+    --symbols)
+      # Its set is attached with '='; a word after it is something else.
+      [[ ${COMP_WORDS[COMP_CWORD - 1]} == = ]] && return
       ;;
   esac
   if [[ $cur == -* ]]; then

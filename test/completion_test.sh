@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The shell completions: bash's completes what a user types, fish's too
-# (when fish is installed), zsh's is valid (when zsh is), and every one
-# knows every long option that passgen --help lists.
-# usage: completion_test.sh SOURCE_FOLDER PASSGEN
+# The completion of one shell, driven as a user types: what one Tab does
+# after a partial command line, and that it knows every long option that
+# passgen --help lists. A shell that is not installed is reported as
+# skipped (status 77), not passed.
+# usage: completion_test.sh bash|zsh|fish SOURCE_FOLDER PASSGEN
 set -u
-source_folder=$1
-passgen=$2
+shell=$1
+source_folder=$2
+passgen=$3
 completions=$source_folder/completions
 # The completions run passgen itself for the sites it knows.
 PATH=$(dirname "$passgen"):$PATH
@@ -14,6 +16,18 @@ fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
 }
+check() {  # what was typed, what came of it, what should have
+  if [ "$2" = "$3" ]; then
+    echo "ok: $shell: '$1' -> '$2'"
+  else
+    fail "$shell: '$1' -> '$2', not '$3'"
+  fi
+}
+
+if ! command -v "$shell" >/dev/null; then
+  echo "skipped: $shell is not installed (Debian package $shell)"
+  exit 77
+fi
 
 # What bash's completion offers for a command line, the cursor at its end.
 bash_offers() {
@@ -39,53 +53,79 @@ bash_offers() {
   ' bash "$completions/passgen.bash" "$1" | sort | tr '\n' ' '
 }
 
-while IFS='|' read -r line expected; do
-  offered=$(bash_offers "$line")
-  if [ "$offered" = "$expected" ]; then
-    echo "ok: bash completes '$line' to: $offered"
-  else
-    fail "bash completes '$line' to '$offered', not '$expected'"
-  fi
-done <<'CASES'
+# The command line after one Tab in an interactive zsh, read back through
+# a widget bound to Ctrl-X that writes the buffer to a file.
+zsh_after_tab() {
+  local out
+  out=$(mktemp)
+  zsh -f -c '
+    zmodload zsh/zpty
+    out=$1 folder=$2; shift 2
+    zpty shell zsh -f -i
+    zpty -w shell "PS1=\"> \"; fpath=($folder \$fpath); autoload -Uz compinit; compinit -u -D
+      show() { print -r -- \"\$BUFFER\" >>$out; BUFFER=\"\"; }; zle -N show; bindkey \"^X\" show"
+    for line in "$@"; do
+      zpty -w -n shell "$line"$'"'"'\t\x18'"'"'
+      for i in {1..100}; do
+        (( $(wc -l <$out) >= ${@[(i)$line]} )) && break
+        zpty -r -t shell chunk; sleep 0.05
+      done
+    done
+    zpty -d shell
+  ' zsh "$out" "$completions" "$@"
+  cat "$out"
+  rm -f "$out"
+}
+
+case $shell in
+  bash)
+    while IFS='|' read -r line expected; do
+      check "$line" "$(bash_offers "$line")" "$expected"
+    done <<'CASES'
 passgen --sy|--symbols --symbols= 
 passgen --ru|--rules= 
 passgen --ver|--verbose --version 
 passgen 16 --no|--no-ambiguous 
+passgen --symbols --no|--no-ambiguous 
 passgen -r mi|minlength: 
 passgen --rules=ma|max-consecutive: maxlength: 
 passgen -x |
+passgen --symbols=|
 passgen --site=apple|apple.com appleloan.citizensbank.com 
 passgen -v --site appleloan|appleloan.citizensbank.com 
 CASES
+    file=passgen.bash
+    ;;
+  zsh)
+    zsh -n "$completions/_passgen" && echo "ok: the zsh completion parses" || fail "zsh -n _passgen"
+    lines=("passgen --no" "passgen --sym" "passgen 16 --li" "passgen -r mi" "passgen --ver"
+      "passgen --site=appleloan")
+    expected=("passgen --no-ambiguous " "passgen --symbols=" "passgen 16 --list-sites "
+      "passgen -r minlength: " "passgen --ver" "passgen --site=appleloan.citizensbank.com ")
+    mapfile -t got < <(zsh_after_tab "${lines[@]}")
+    for i in "${!lines[@]}"; do
+      check "${lines[$i]}<Tab>" "${got[$i]-}" "${expected[$i]}"
+    done
+    file=_passgen
+    ;;
+  fish)
+    while IFS='|' read -r line expected; do
+      offered=$(fish --no-config -c "source '$completions/passgen.fish'; complete -C '$line'" |
+        cut -f1 | sort | tr '\n' ' ')
+      check "$line" "$offered" "$expected"
+    done <<'CASES'
+passgen --sy|--symbols 
+passgen --no|--no-ambiguous 
+passgen --site=appleloan|--site=appleloan.citizensbank.com 
+passgen --li|--list-sites 
+CASES
+    file=passgen.fish
+    ;;
+esac
 
-if command -v fish >/dev/null; then
-  offered=$(fish --no-config -c "source '$completions/passgen.fish'; complete -C 'passgen --sy'")
-  if [[ $offered == --symbols* ]]; then
-    echo "ok: fish completes 'passgen --sy' to --symbols"
-  else
-    fail "fish completes 'passgen --sy' to '$offered'"
-  fi
-  offered=$(fish --no-config -c "source '$completions/passgen.fish'; complete -C 'passgen --site=appleloan'")
-  if [[ $offered == --site=appleloan.citizensbank.com* ]]; then
-    echo "ok: fish completes 'passgen --site=appleloan' from passgen --list-sites"
-  else
-    fail "fish completes 'passgen --site=appleloan' to '$offered'"
-  fi
-else
-  echo "skipped: fish is not installed (Debian package fish)"
-fi
-if command -v zsh >/dev/null; then
-  zsh -n "$completions/_passgen" && echo "ok: the zsh completion parses" || fail "zsh -n _passgen"
-else
-  echo "skipped: zsh is not installed (Debian package zsh)"
-fi
-
-# Every long option of --help, in each completion.
+# Every long option of --help, in this shell's completion.
 for option in $("$passgen" --help | grep -o -E -- '--[a-z-]+' | sort -u); do
-  for file in passgen.bash _passgen passgen.fish; do
-    name=${option#--}
-    grep -q -E -- "(--|-l )$name\b" "$completions/$file" || fail "$file lacks $option"
-  done
+  grep -q -E -- "(--|-l )${option#--}\b" "$completions/$file" || fail "$file lacks $option"
 done
-echo "checked: every long option of passgen --help is in each completion"
+echo "checked: every long option of passgen --help is in $file"
 exit $((failures > 0))
