@@ -39,15 +39,19 @@ def ensure_tools():
 
 class Command:
     """A program started directly, with standard input from a file (or
-    /dev/null) and standard output to /dev/null."""
+    /dev/null) and standard output to /dev/null; `quiet` sends standard
+    error there too, for a line it writes on every run."""
 
-    def __init__(self, argv, stdin="/dev/null"):
+    def __init__(self, argv, stdin="/dev/null", quiet=False):
         self.argv = [shutil.which(argv[0]) or argv[0], *argv[1:]]
         self.stdin = stdin
+        self.quiet = quiet
 
     def seconds(self):
         actions = [(os.POSIX_SPAWN_OPEN, 0, self.stdin, os.O_RDONLY, 0),
                    (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0)]
+        if self.quiet:
+            actions.append((os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0))
         start = time.perf_counter()
         pid = os.posix_spawn(self.argv[0], self.argv, os.environ, file_actions=actions)
         _, status = os.waitpid(pid, 0)
@@ -243,8 +247,9 @@ def main():
            Command([passgen, "-y", "16", str(REQUESTS)]), "passgen -y 16 1000000", 1.5, 9)
     peak("passgen --site apple.com", passgen_site)
     sites_file = answer_file("sites.json", sites_json(5_000_000))
-    with_file = Command([passgen, f"--sites-file={sites_file}", "--site", "example.com"])
-    without = Command([passgen, "--site", "example.com"])
+    with_file = Command([passgen, f"--sites-file={sites_file}", "--site", "example.com"],
+                        quiet=True)
+    without = Command([passgen, "--site", "example.com"], quiet=True)
     with_file.seconds()
     ours_s, theirs_s, _ = race(with_file, without, 21)
     table.add("passgen --sites-file=<5 MB> --site example.com", ms(ours_s),
