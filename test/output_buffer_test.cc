@@ -27,6 +27,25 @@ TEST(OutputBuffer, HoldsOutputUntilFlushed) {
   EXPECT_EQ(sink.writes, 1) << "an empty buffer is not written";
 }
 
+TEST(OutputBuffer, CopiesTextsOfEverySizeWhole) {
+  // Each size takes one of the copy's branches: a byte loop, two moves of
+  // 4 or 8 bytes that overlap, or one call for the rest.
+  std::string alphabet;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    alphabet += c;
+  }
+  StringSink sink;
+  OutputBuffer out(sink, {});
+  std::string expected;
+  for (std::size_t size = 0; size <= alphabet.size(); ++size) {
+    out.write(std::string_view(alphabet).substr(0, size));
+    out.write("|");
+    expected += alphabet.substr(0, size) + "|";
+  }
+  out.flush();
+  EXPECT_EQ(sink.text, expected);
+}
+
 TEST(OutputBuffer, LineEndsFollowTheOptions) {
   const struct {
     OutputBuffer::Options options;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -41,12 +42,7 @@ class OutputBuffer {
     // call into the C library.
     const std::size_t used = used_;
     if (text.size() <= capacity - used) {
-      // Locals only: a store through char* could change any member.
-      char* const to = buffer_.get() + used;
-      const char* const from = text.data();
-      for (std::size_t i = 0, size = text.size(); i < size; ++i) {
-        to[i] = from[i];
-      }
+      copy_bytes(buffer_.get() + used, text.data(), text.size());
       used_ = used + text.size();
       high_water_ = used_ > high_water_ ? used_ : high_water_;
       return;
@@ -85,6 +81,25 @@ class OutputBuffer {
 
  private:
   void write_in_pieces(std::string_view text);
+
+  // Copies up to 16 bytes as two fixed-size moves that overlap (a word is
+  // 3 to 9 bytes, a line end 1 or 2): a byte loop or a call to memcpy
+  // costs several times as much for so few.
+  static void copy_bytes(char* to, const char* from, std::size_t size) {
+    if (size >= 8 && size <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size < 4) {
+      for (std::size_t i = 0; i < size; ++i) {
+        to[i] = from[i];
+      }
+    } else {
+      std::memcpy(to, from, size);
+    }
+  }
 
   ByteSink& sink_;
   Options options_;
