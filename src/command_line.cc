@@ -10,11 +10,13 @@
 
 #include "passgen/file_reader.h"
 #include "passgen/host_name.h"
+#include "passgen/passphrase_parsing.h"
 #include "passgen/password_rules.h"
 #include "passgen/site_data.h"
 #include "passgen/sites_file.h"
 #include "passgen/visible_text.h"
 #include "passgen/whole_number.h"
+#include "passgen/word_list.h"
 
 namespace passgen {
 
@@ -54,7 +56,12 @@ constexpr std::string_view help[] = {
     "      --list-sites     list the sites whose rules passgen knows",
     "Passphrases:",
     "  -w, --words          LENGTH counts words of the EFF large word list",
+    "      --word-list=NAME draw the words from NAME: large, short (EFF's 1296",
+    "                       words of 3 to 5 letters) or a file, one word a line",
+    "      --case=CASE      lower (as listed), title (a capital first) or random",
     "      --separator=SEP  put SEP between the words (default -)",
+    "      --separator-set=CHARS",
+    "                       put one of CHARS, drawn for each gap, between the words",
     "Strength:",
     "  -v, --verbose        state the strength on standard error: log2 of the",
     "                       number of passwords the settings allow",
@@ -81,7 +88,8 @@ constexpr std::string_view help[] = {
 constexpr std::string_view version[] = {
     "passgen " PASSGEN_VERSION,  // NOLINT(bugprone-suspicious-missing-comma): one line
     "Free software under the MIT License; it comes with no warranty.",
-    "Word list: EFF large wordlist, (c) 2016 Electronic Frontier Foundation, CC BY 3.0 US.",
+    "Word lists: EFF large and short wordlists, (c) 2016 Electronic Frontier Foundation,",
+    "  CC BY 3.0 US.",
     "Site rules: password-manager-resources, Copyright 2020 - 2026 Apple Inc., MIT License,",
     "  commit 96cbab74681dcc296cae6fb205c4b047bc026c22 (2026-08-22).",
 };
@@ -91,8 +99,11 @@ constexpr int separator_key = 256;
 constexpr int site_key = 257;
 constexpr int sites_file_key = 258;
 constexpr int list_sites_key = 259;
+constexpr int case_key = 260;
+constexpr int separator_set_key = 261;
+constexpr int word_list_key = 262;
 
-constexpr std::array<option, 14> long_options = {{
+constexpr std::array<option, 17> long_options = {{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"rules", required_argument, nullptr, 'r'},
@@ -103,6 +114,9 @@ constexpr std::array<option, 14> long_options = {{
     {"bits", required_argument, nullptr, 'b'},
     {"words", no_argument, nullptr, 'w'},
     {"separator", required_argument, nullptr, separator_key},
+    {"separator-set", required_argument, nullptr, separator_set_key},
+    {"case", required_argument, nullptr, case_key},
+    {"word-list", required_argument, nullptr, word_list_key},
     {"site", required_argument, nullptr, site_key},
     {"sites-file", required_argument, nullptr, sites_file_key},
     {"list-sites", no_argument, nullptr, list_sites_key},
@@ -188,6 +202,50 @@ bool valid_separator(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
     return CharSet::printable(c) && !classes::upper.contains(c) && !classes::lower.contains(c);
   });
+}
+
+// --separator-set=CHARS: as a separator, and at least one character, none
+// of them twice.
+bool valid_separator_set(std::string_view text) {
+  if (text.empty() || !valid_separator(text)) {
+    return false;
+  }
+  std::string sorted(text);
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+std::optional<WordCase> parse_case(std::string_view text) {
+  if (text == "lower") {
+    return WordCase::lower;
+  }
+  if (text == "title") {
+    return WordCase::title;
+  }
+  if (text == "random") {
+    return WordCase::random;
+  }
+  return std::nullopt;
+}
+
+// --word-list=NAME: a built-in list, or the file NAME names.
+std::variant<WordList, std::string> load_word_list(const std::string& name) {
+  if (name == "large") {
+    return WordList::large();
+  }
+  if (name == "short") {
+    return WordList::short_list();
+  }
+  auto text = read_file(name, largest_word_file);
+  if (const auto* problem = std::get_if<ReadError>(&text)) {
+    return problem->message;
+  }
+  auto words = read_word_list(std::get<std::string>(text));
+  if (const auto* problem = std::get_if<WordListError>(&words)) {
+    return visible(name) + (problem->line > 0 ? ", line " + std::to_string(problem->line) : "") +
+           ": " + problem->message;
+  }
+  return std::get<WordList>(std::move(words));
 }
 
 // --site: the host, the rules that apply to it, and those rules joined
@@ -280,6 +338,8 @@ Command parse_command_line(std::span<const char* const> arguments) {
   CharacterOptions characters;
   bool character_option = false;
   bool separator_given = false;
+  std::string passphrase_option;  // an option for passphrases other than --separator
+  std::optional<std::string> word_list;
   std::vector<std::string_view> rules_texts;
   std::optional<std::string> site;
   std::vector<std::string> sites_files;
@@ -344,8 +404,29 @@ Command parse_command_line(std::span<const char* const> arguments) {
           return usage_error("invalid separator '" + visible(argument) +
                              "': printable ASCII without letters is expected");
         }
-        command.separator = argument;
+        command.style.separator = argument;
         separator_given = true;
+        break;
+      case separator_set_key:
+        if (!valid_separator_set(argument)) {
+          return usage_error("invalid separator set '" + visible(argument) +
+                             "': printable ASCII without letters, at least one character and "
+                             "none twice, is expected");
+        }
+        command.style.separator_set = argument;
+        break;
+      case case_key: {
+        const std::optional<WordCase> word_case = parse_case(argument);
+        if (!word_case) {
+          return usage_error("invalid case '" + visible(argument) +
+                             "': lower, title or random is expected");
+        }
+        command.style.word_case = *word_case;
+        passphrase_option = "--case";
+        break;
+      }
+      case word_list_key:
+        word_list = argument;  // the last counts
         break;
       case site_key:
         site = argument;  // the last counts
@@ -375,8 +456,20 @@ Command parse_command_line(std::span<const char* const> arguments) {
         "-w makes passphrases of words; it takes no character option "
         "(-y, --symbols, -B, -x, --rules, --site)");
   }
+  if (!command.style.separator_set.empty() && passphrase_option.empty()) {
+    passphrase_option = "--separator-set";
+  }
+  if (word_list) {
+    passphrase_option = "--word-list";
+  }
+  if (separator_given && !command.style.separator_set.empty()) {
+    return usage_error("--separator and --separator-set exclude each other");
+  }
   if (separator_given && !command.words) {
     return usage_error("--separator is for passphrases: give -w as well");
+  }
+  if (!passphrase_option.empty() && !command.words) {
+    return usage_error(passphrase_option + " is for passphrases: give -w as well");
   }
   if (!sites_files.empty() && !site && !list_sites) {
     return usage_error("--sites-file is for --site and --list-sites");
@@ -416,6 +509,18 @@ Command parse_command_line(std::span<const char* const> arguments) {
       return usage_error(visible(file) + ": " + problem->message);
     }
     sites.add(std::get<std::vector<OwnedSiteEntry>>(entries));
+  }
+  if (word_list) {
+    auto words = load_word_list(*word_list);
+    if (const auto* problem = std::get_if<std::string>(&words)) {
+      return usage_error(*problem);
+    }
+    command.style.words = std::get<WordList>(std::move(words));
+  }
+  if (command.words) {
+    if (auto problem = find_two_ways(command.style)) {
+      return usage_error(std::move(*problem));
+    }
   }
   if (list_sites) {
     Command listing = with_action(Command::Action::list_sites);

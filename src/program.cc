@@ -123,7 +123,7 @@ void report_site(const Command& command, const Console& console) {
 
 std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& pool) {
   if (command.words) {
-    return std::make_unique<Passphrases>(pool, command.separator);
+    return std::make_unique<Passphrases>(pool, command.style);
   }
   return make_character_maker(pool, command.policy);
 }

@@ -61,27 +61,51 @@ Natural power(std::uint64_t base, std::uint64_t exponent) {
 }  // namespace
 
 bool power_reaches(std::uint64_t base, std::uint64_t length, std::uint64_t bits) {
-  if (base == 0) {
-    return length == 0 && bits == 0;
+  return powers_reach(base, length, 1, 0, bits);
+}
+
+bool powers_reach(std::uint64_t base, std::uint64_t length, std::uint64_t other_base,
+                  std::uint64_t other_length, std::uint64_t bits) {
+  if ((base == 0 && length != 0) || (other_base == 0 && other_length != 0)) {
+    return false;  // the product is 0
   }
-  // base = 2^twos * odd: the twos count exactly.
-  const auto twos = static_cast<std::uint64_t>(std::countr_zero(base));
-  const std::uint64_t odd = base >> twos;
-  if (twos * length >= bits) {
+  // Each base = 2^twos * odd: the twos count exactly.
+  const std::uint64_t bases[] = {base, other_base};
+  const std::uint64_t lengths[] = {length, other_length};
+  std::uint64_t twos = 0;
+  std::uint64_t odds[2] = {1, 1};
+  for (int i = 0; i < 2; ++i) {
+    if (lengths[i] == 0) {
+      continue;
+    }
+    const auto zeros = static_cast<std::uint64_t>(std::countr_zero(bases[i]));
+    twos += zeros * lengths[i];
+    odds[i] = bases[i] >> zeros;
+  }
+  if (twos >= bits) {
     return true;
   }
-  const std::uint64_t rest = bits - twos * length;  // bits odd^length must reach
-  if (odd == 1) {
-    return rest == 0;
+  const std::uint64_t rest = bits - twos;  // bits the odd part must reach
+  if (odds[0] == 1 && odds[1] == 1) {
+    return false;  // the odd part is 1, and rest is at least 1
   }
-  // odd^length >= 2^rest  <=>  length * log2(odd) >= rest, as odd^length is
-  // odd and so never a power of two above 1.
-  Natural product = fixed_point_log2(odd);
-  product *= length;
+  // odd0^l0 * odd1^l1 >= 2^rest  <=>  l0 log2(odd0) + l1 log2(odd1) >= rest,
+  // as an odd number is never a power of two above 1.
+  Natural product;
+  Natural margin;
+  for (int i = 0; i < 2; ++i) {
+    if (odds[i] == 1) {
+      continue;
+    }
+    Natural term = fixed_point_log2(odds[i]);
+    term *= lengths[i];
+    product += term;
+    Natural error(error_units);
+    error *= lengths[i];
+    margin += error;
+  }
   Natural target(rest);
   target <<= fraction_bits;
-  Natural margin(error_units);
-  margin *= length;
   Natural low = product;
   if (low >= margin) {
     low -= margin;
@@ -94,8 +118,8 @@ bool power_reaches(std::uint64_t base, std::uint64_t length, std::uint64_t bits)
   if (high < target) {
     return false;
   }
-  // Closer than the error allows to tell: work the power out.
-  return power(odd, length).bit_length() > rest;
+  // Closer than the error allows to tell: work the product out.
+  return (power(odds[0], lengths[0]) * power(odds[1], lengths[1])).bit_length() > rest;
 }
 
 std::optional<std::uint64_t> shortest_power_reaching(std::uint64_t base, std::uint64_t bits) {

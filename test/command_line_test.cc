@@ -220,7 +220,29 @@ TEST(CommandLine, BitsVerboseAndWordsSetTheirFields) {
     EXPECT_EQ(command.bits, c.bits) << name;
     EXPECT_EQ(command.verbose, c.verbose) << name;
     EXPECT_EQ(command.words, c.words) << name;
-    EXPECT_EQ(command.separator, c.separator) << name;
+    EXPECT_EQ(command.style.separator, c.separator) << name;
+  }
+}
+
+TEST(CommandLine, PassphraseOptionsShapeThePassphrases) {
+  const auto large = WordList::large();
+  const struct {
+    std::vector<const char*> arguments;
+    PassphraseStyle style;
+  } cases[] = {
+      {{"-w"}, {}},
+      {{"-w", "--case=title", "--separator=+"}, {large, WordCase::title, "+", ""}},
+      {{"-w", "--case=random", "--separator-set=0123456789"},
+       {large, WordCase::random, "-", "0123456789"}},
+      {{"-w", "--word-list=large", "--word-list=short"}, {WordList::short_list(), {}, "-", ""}},
+      // The same words with a separator that writes each passphrase once.
+      {{"-w", "--word-list=" PASSGEN_FIXTURES "/two-ways.txt", "--separator=+", "3"},
+       {std::get<WordList>(read_word_list("drop\ndown\ndrop-down\n")), {}, "+", ""}},
+  };
+  for (const auto& c : cases) {
+    const Command command = parse(c.arguments);
+    EXPECT_EQ(command.problem, "") << testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.style, c.style) << testing::PrintToString(c.arguments);
   }
 }
 
@@ -232,7 +254,8 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
   } cases[] = {
       {{"--ver"}, "option '--ver' is ambiguous: '--version' or '--verbose'"},
       {{"--s=x"},
-       "option '--s' is ambiguous: '--symbols', '--separator', '--site' or '--sites-file'"},
+       "option '--s' is ambiguous: '--symbols', '--separator', '--separator-set', '--site' or "
+       "'--sites-file'"},
       {{"--rules"}, "option '--rules' requires an argument"},
       {{"--ru"}, "option '--rules' requires an argument"},
       {{"16", "-x"}, "option '-x' requires an argument"},
@@ -262,6 +285,30 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
       {{"-w", "--separator=\t"},
        "invalid separator '\\t': printable ASCII without letters is expected"},
       {{"-w", "0"}, "invalid word count '0': a whole number from 1 to 2147483647 is expected"},
+      // Options for passphrases.
+      {{"--case=title", "8"}, "--case is for passphrases: give -w as well"},
+      {{"--separator-set=12", "8"}, "--separator-set is for passphrases: give -w as well"},
+      {{"--word-list=short"}, "--word-list is for passphrases: give -w as well"},
+      {{"-w", "--case=upper"}, "invalid case 'upper': lower, title or random is expected"},
+      {{"-w", "--separator-set=1a"},
+       "invalid separator set '1a': printable ASCII without letters, at least one character and "
+       "none twice, is expected"},
+      {{"-w", "--separator-set=11"},
+       "invalid separator set '11': printable ASCII without letters, at least one character and "
+       "none twice, is expected"},
+      {{"-w", "--separator-set="},
+       "invalid separator set '': printable ASCII without letters, at least one character and "
+       "none twice, is expected"},
+      {{"-w", "--separator=-", "--separator-set=12"},
+       "--separator and --separator-set exclude each other"},
+      {{"-w", "--word-list=" PASSGEN_FIXTURES "/two-ways.txt"},
+       "these settings write 'drop-down' two ways: 'drop-down', and 'drop' '-' 'down'; passgen "
+       "makes each passphrase one way only"},
+      {{"-w", "--word-list=" PASSGEN_FIXTURES "/sites.json"},
+       PASSGEN_FIXTURES "/sites.json, line 2: '    \"Apple.com.\": {' is not a word: printable "
+                        "ASCII without blanks, 1 to 64 characters, is expected"},
+      {{"-w", "--word-list=" PASSGEN_FIXTURES "/none"},
+       "cannot read '" PASSGEN_FIXTURES "/none': No such file or directory"},
       // Which of several rules texts is wrong; one alone is "rules".
       {{"-r", "required: purple", "-r", "minlength: 8"},
        "rules 1, column 11: unknown class 'purple'"},

@@ -121,6 +121,9 @@ TEST(PassgenMemory, ACoreDumpWhileItWaitsHoldsNoPieceOfAPrintedPassword) {
         "[f]; allowed: ascii-printable"},
        "12\n13\n14\n12\n13\n14\n"},
       {"words", {"-w"}, "6\n10\n40\n6\n10\n40\n"},
+      {"words in both cases, separators drawn",
+       {"-w", "--case=random", "--separator-set=0123456789", "--word-list=short"},
+       "6\n10\n40\n6\n10\n40\n"},
   };
   const auto folder = std::filesystem::temp_directory_path() / "passgen-core-test";
   std::filesystem::create_directories(folder);

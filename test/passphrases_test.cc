@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "fakes.h"
@@ -17,9 +19,9 @@ namespace {
 using testing::CyclicBytes;
 using testing::StringSink;
 
-std::string passphrase(ByteSource& source, std::uint32_t words, std::string separator = "-") {
+std::string passphrase(ByteSource& source, std::uint32_t words, PassphraseStyle style = {}) {
   RandomPool pool(source);
-  Passphrases maker(pool, std::move(separator));
+  Passphrases maker(pool, std::move(style));
   StringSink sink;
   OutputBuffer out(sink, {});
   maker.write(words, out);
@@ -27,48 +29,115 @@ std::string passphrase(ByteSource& source, std::uint32_t words, std::string sepa
   return sink.text;
 }
 
-TEST(Passphrases, TwoLittleEndianBytesBelowEightListsPickAWord) {
+WordList list_of(const std::string& text) { return std::get<WordList>(read_word_list(text)); }
+
+TEST(Passphrases, LittleEndianBytesBelowAMultipleOfTheFormsPickAForm) {
+  const WordList large = WordList::large();
+  const WordList small = list_of("ab\n3x\ncd\n");  // 3x has no title form
   const struct {
     std::vector<std::uint8_t> bytes;
     std::uint32_t words;
-    std::string separator;
+    PassphraseStyle style;
     std::string expected;
   } cases[] = {
-      {{0, 0}, 1, "-", "abacus"},
-      {{1, 0, 0x60, 0x1E}, 2, "-", "abdomen-abacus"},  // 0x1E60 = 7776 is word 0 again
-      {{0xFF, 0xF2}, 1, "-", "zoom"},                  // 62207 = 8 * 7776 - 1, the last value used
-      {{0x00, 0xF3, 0xFF, 0xFF, 1, 0}, 1, "-", "abdomen"},  // 62208 and 65535 are drawn again
-      {{0, 0}, 3, "", "abacusabacusabacus"},
-      {{1, 0}, 3, " + ", "abdomen + abdomen + abdomen"},
+      {{0, 0}, 1, {}, "abacus"},
+      {{1, 0, 0x60, 0x1E}, 2, {}, "abdomen-abacus"},  // 0x1E60 = 7776 is word 0 again
+      {{0xFF, 0xF2}, 1, {}, "zoom"},                  // 62207 = 8 * 7776 - 1, the last value used
+      {{0x00, 0xF3, 0xFF, 0xFF, 1, 0}, 1, {}, "abdomen"},  // 62208 and 65535 are drawn again
+      {{0, 0}, 3, {large, WordCase::lower, "", ""}, "abacusabacusabacus"},
+      {{1, 0}, 3, {large, WordCase::lower, " + ", ""}, "abdomen + abdomen + abdomen"},
+      {{1, 0}, 2, {large, WordCase::title, "-", ""}, "Abdomen-Abdomen"},
+      // Random case: forms 7776 and up are the title forms.
+      {{0x61, 0x1E, 1, 0}, 2, {large, WordCase::random, "-", ""}, "Abdomen-abdomen"},
+      // A separator from the set: one byte below 255 = 3 * 85 picks it.
+      {{1, 0, 0xFF, 2, 0, 0}, 2, {large, WordCase::lower, "-", "+=!"}, "abdomen!abacus"},
+      // Five forms: the words as listed, then the title forms of those
+      // that have one.
+      {{0, 0, 1, 0, 2, 0, 3, 0, 4, 0}, 5, {small, WordCase::random, "-", ""}, "ab-3x-cd-Ab-Cd"},
   };
   for (const auto& c : cases) {
     CyclicBytes source(c.bytes);
-    EXPECT_EQ(passphrase(source, c.words, c.separator), c.expected);
+    EXPECT_EQ(passphrase(source, c.words, c.style), c.expected);
   }
 }
 
-TEST(Passphrases, EveryWordIsEquallyLikely) {
+TEST(Passphrases, EveryPassphraseOfASmallStyleIsEquallyLikely) {
+  // Two words of five forms with one of two separators between: 50
+  // passphrases, listed here apart from the maker.
+  const PassphraseStyle style{list_of("ab\n3x\ncd\n"), WordCase::random, "-", "+="};
+  const std::vector<std::string> forms = {"ab", "Ab", "3x", "cd", "Cd"};
+  std::set<std::string> all;
+  for (const std::string& first : forms) {
+    for (const char gap : std::string("+=")) {
+      for (const std::string& second : forms) {
+        all.insert(first + gap + second);
+      }
+    }
+  }
+  ASSERT_EQ(all.size(), 50U);
   testing::SplitMix fixed;
   SystemRandom system;
   for (ByteSource* source : {static_cast<ByteSource*>(&fixed), static_cast<ByteSource*>(&system)}) {
     RandomPool pool(*source);
-    Passphrases maker(pool, "-");
+    Passphrases maker(pool, style);
+    StringSink sink;
+    OutputBuffer out(sink, {});
     std::map<std::string, std::size_t> counts;
-    for (std::size_t i = 0; i < 50 * word_count; ++i) {
-      ++counts[std::to_string(maker.draw_index())];
+    for (std::size_t i = 0; i < 200 * all.size(); ++i) {
+      maker.write(2, out);
+      out.flush();
+      ASSERT_TRUE(all.contains(sink.text)) << sink.text;
+      ++counts[sink.text];
+      sink.text.clear();
     }
-    EXPECT_LT(testing::chi_square(counts, word_count), testing::chi_square_limit(word_count - 1));
+    EXPECT_LT(testing::chi_square(counts, all.size()), testing::chi_square_limit(all.size() - 1));
   }
 }
 
-TEST(Passphrases, StrengthIsLog2OfTheWordSequences) {
+TEST(Passphrases, EveryWordOfTheLargeListIsEquallyLikely) {
   testing::SplitMix source;
   RandomPool pool(source);
-  const Passphrases maker(pool, "-");
-  EXPECT_NEAR(maker.bits(6), 77.55, 0.01);
-  EXPECT_EQ(maker.length_for_bits(80), 7U);  // six words are 77.5 bits, seven 90.5
-  EXPECT_EQ(maker.length_for_bits(77), 6U);
-  EXPECT_EQ(maker.lengths(), LengthRange{});
+  Passphrases maker(pool, {});
+  StringSink sink;
+  OutputBuffer out(sink, {});
+  std::map<std::string, std::size_t> counts;
+  const std::size_t words = WordList::large().size();
+  for (std::size_t i = 0; i < 50 * words; ++i) {
+    maker.write(1, out);
+    out.flush();
+    ++counts[sink.text];
+    sink.text.clear();
+  }
+  EXPECT_LT(testing::chi_square(counts, words), testing::chi_square_limit(words - 1));
+}
+
+TEST(Passphrases, StrengthCountsFormsAndSeparators) {
+  testing::SplitMix source;
+  RandomPool pool(source);
+  const WordList large = WordList::large();
+  const struct {
+    PassphraseStyle style;
+    std::uint32_t words;
+    double bits;
+    std::uint32_t bits_asked;
+    std::uint32_t words_for_them;
+  } cases[] = {
+      {{}, 6, 77.55, 80, 7},  // six words are 77.5 bits, seven 90.5
+      {{}, 6, 77.55, 77, 6},
+      {{large, WordCase::random, "-", ""}, 6, 83.55, 84, 7},
+      {{large, WordCase::random, "-", "0123456789"}, 6, 100.16, 100, 6},
+      {{large, WordCase::random, "-", "0123456789"}, 5, 82.91, 101, 7},
+      // Two words and two separators: 2^n * 2^(n - 1) exactly reaches 2^3
+      // at two words, and 2^4 needs three.
+      {{list_of("a\nb\n"), WordCase::lower, "-", "+="}, 2, 3.0, 3, 2},
+      {{list_of("a\nb\n"), WordCase::lower, "-", "+="}, 2, 3.0, 4, 3},
+  };
+  for (const auto& c : cases) {
+    const Passphrases maker(pool, c.style);
+    EXPECT_NEAR(maker.bits(c.words), c.bits, 0.01);
+    EXPECT_EQ(maker.length_for_bits(c.bits_asked), c.words_for_them) << c.bits_asked;
+    EXPECT_EQ(maker.lengths(), LengthRange{});
+  }
 }
 
 }  // namespace

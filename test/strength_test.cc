@@ -32,6 +32,22 @@ TEST(Strength, PowerReachesAgreesWithTheExactPower) {
   }
 }
 
+TEST(Strength, ProductsOfTwoPowersAgreeWithTheExactProduct) {
+  // Forms of words and separators: 7776 or 15552 forms, 1 to 95
+  // separators, and powers of two where the twos must count exactly.
+  for (const std::uint64_t base : {2, 15552, 7776, 1296}) {
+    for (const std::uint64_t other : {1, 2, 10, 14, 95}) {
+      for (std::uint64_t length = 1; length <= 40; length += 3) {
+        const std::size_t bits = (power(base, length) * power(other, length - 1)).bit_length();
+        EXPECT_TRUE(powers_reach(base, length, other, length - 1, bits - 1)) << base << other;
+        EXPECT_FALSE(powers_reach(base, length, other, length - 1, bits)) << base << other;
+      }
+    }
+  }
+  EXPECT_TRUE(powers_reach(0, 0, 5, 0, 0));
+  EXPECT_FALSE(powers_reach(0, 1, 5, 3, 1));
+}
+
 TEST(Strength, TheShortestLengthReachingABitCount) {
   const struct {
     std::uint64_t base;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "passgen/passphrases.h"
 #include "passgen/password_policy.h"
 #include "passgen/sites.h"
 
@@ -41,7 +42,7 @@ struct Command {
   bool verbose = false;               // -v: state the strength on standard error
   PasswordPolicy policy;              // what a password of characters must be
   bool words = false;                 // -w: passphrases, LENGTH counting words
-  std::string separator = "-";        // --separator: between words
+  PassphraseStyle style;              // --word-list, --case, --separator(-set)
   std::optional<SiteLookup> site;     // --site
   // Where the policy's bounds on the length come from, for messages: a
   // site, "--rules", or nothing.

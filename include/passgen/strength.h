@@ -10,6 +10,10 @@ namespace passgen {
 // not a rounded logarithm of it.
 bool power_reaches(std::uint64_t base, std::uint64_t length, std::uint64_t bits);
 
+// Whether base^length * other_base^other_length >= 2^bits, decided exactly.
+bool powers_reach(std::uint64_t base, std::uint64_t length, std::uint64_t other_base,
+                  std::uint64_t other_length, std::uint64_t bits);
+
 // The fewest `length` with base^length >= 2^bits; nothing if base < 2.
 std::optional<std::uint64_t> shortest_power_reaching(std::uint64_t base, std::uint64_t bits);
 
