@@ -237,6 +237,14 @@ def main():
     slower("passgen -w 6 1000000", Command([passgen, "-w", "6", str(REQUESTS)]),
            Command([passgen, "16", str(REQUESTS)]), "passgen 16 1000000", 3, 9)
     peak("passgen -w 6", passgen_words)
+    start_up("passgen -w 6 --case=title", Command([passgen, "-w", "6", "--case=title"]),
+             passgen_one, "passgen 16", 1.1)
+    # The large list again, as a file that passgen reads, sorts and checks.
+    large_list = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
+                              "eff_large_wordlist.txt")
+    start_up("passgen -w 6 --word-list=<the large list as a file>",
+             Command([passgen, "-w", "6", f"--word-list={large_list}"]), passgen_words,
+             "passgen -w 6", 1.5)
 
     # Sites: the lookup and the default length at start-up, bulk against
     # -y, and a large sites file read at run time.

@@ -1,7 +1,7 @@
 # bash completion for passgen: its options, the property names of the
 # password rules after -r or --rules, the sites passgen knows after --site
-# (from the very passgen being completed) and file names after
-# --sites-file.
+# (from the very passgen being completed), the cases after --case, and
+# file names after --sites-file and --word-list.
 
 _passgen() {
   local cur=${COMP_WORDS[COMP_CWORD]}
@@ -27,7 +27,16 @@ _passgen() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    -x | --exclude | -b | --bits | --separator)
+    --word-list)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -W 'large short' -- "$cur"; compgen -f -- "$cur")
+      return
+      ;;
+    --case)
+      mapfile -t COMPREPLY < <(compgen -W 'lower title random' -- "$cur")
+      return
+      ;;
+    -x | --exclude | -b | --bits | --separator | --separator-set)
       return  # free text or a number
       ;;
     --symbols)
@@ -40,7 +49,8 @@ _passgen() {
     # both ways, since its argument may be left out.
     mapfile -t COMPREPLY < <(compgen -W '-h --help -V --version -y --symbols --symbols=
       -B --no-ambiguous -x --exclude= -r --rules= -v --verbose -b --bits= -w --words
-      --separator= --site= --sites-file= --list-sites' -- "$cur")
+      --word-list= --case= --separator= --separator-set= --site= --sites-file= --list-sites' \
+      -- "$cur")
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
       compopt -o nospace 2>/dev/null
     fi
