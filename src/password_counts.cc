@@ -108,6 +108,11 @@ SecretVector<std::pair<std::size_t, std::int64_t>> PasswordCounts::avoided_by(
     open.push_back(static_cast<std::size_t>(std::countr_zero(rest)));
   }
   std::array<std::int64_t, alphabet_sizes> coefficients{};
+  // Sizes whose terms cancel are kept too: the constructor lists every
+  // size a term can have from them, and once some of these requirements
+  // are met, the terms left need not cancel.
+  std::array<bool, alphabet_sizes> reached{};
+  reached[0] = true;
   std::vector<std::uint32_t> holding(atoms_.size(), 0);  // chosen requirements, by atom
   std::size_t avoided = 0;  // characters in the union of the chosen ones
   std::int64_t sign = 1;
@@ -129,10 +134,11 @@ SecretVector<std::pair<std::size_t, std::int64_t>> PasswordCounts::avoided_by(
     }
     sign = -sign;
     coefficients[avoided] += sign;
+    reached[avoided] = true;
   }
   SecretVector<std::pair<std::size_t, std::int64_t>> terms;
   for (std::size_t count = 0; count < alphabet_sizes; ++count) {
-    if (coefficients[count] != 0 || count == 0) {
+    if (reached[count]) {
       terms.emplace_back(count, coefficients[count]);
     }
   }

@@ -51,6 +51,9 @@ const struct Small {
     {"one character, at most three in a row", policy("a", {}, 3), 5},
     {"four classes, as -y asks", policy("Aa1!x", {"A", "a", "1", "!"}), 6},
     {"eight single characters", policy("abcdefgh", {"a", "b", "c", "d", "e", "f", "g"}), 7},
+    // [ade] alone and [ab] with [ac] both avoid three characters, with
+    // opposite signs: their terms cancel until [ade] is met.
+    {"terms that cancel until one requirement is met", policy("abcde", {"ab", "ac", "ade"}, 2), 5},
 };
 
 TEST(PasswordCounts, TotalsAgreeWithCountingEveryString) {
