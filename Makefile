@@ -84,10 +84,10 @@ check-valgrind: build
 	@echo "valgrind: no errors"
 
 # Each fuzzer (the dialogue, the rules language, site names and sites
-# files) for FUZZ_SECONDS, from its
+# files, word files) for FUZZ_SECONDS, from its
 # seed corpus in fuzz/; what it finds goes to build-fuzz/<name>_corpus,
 # crashing inputs to build-fuzz/.
-FUZZERS := dialogue rules sites
+FUZZERS := dialogue rules sites words
 fuzz:
 	@CXX=clang++ $(call configure,build-fuzz,RelWithDebInfo,-DPASSGEN_FUZZ=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-fuzz
