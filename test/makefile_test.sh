@@ -29,6 +29,33 @@ else
   failures=$((failures + 1))
 fi
 
+# Completions go where each shell looks under the prefix: zsh's vendor
+# folder under /usr (as packages install), site-functions elsewhere. A
+# staged install says nothing; one under another prefix says, for each
+# shell, what to add.
+installed() {  # ROOT PREFIX: the completion files under ROOT/PREFIX/share, sorted
+  (cd "$1$2/share" && find . -type f -path '*compl*' -o -type f -path '*zsh*' | sort | tr '\n' ' ')
+}
+usr_local=$(DESTDIR="$work/stage" cmake --install "$work/fresh" --prefix /usr/local 2>&1)
+usr=$(DESTDIR="$work/stage-usr" cmake --install "$work/fresh" --prefix /usr 2>&1)
+other=$(cmake --install "$work/fresh" --prefix "$work/opt" 2>&1)
+expected_local="./bash-completion/completions/passgen ./fish/vendor_completions.d/passgen.fish ./zsh/site-functions/_passgen "
+expected_usr="./bash-completion/completions/passgen ./fish/vendor_completions.d/passgen.fish ./zsh/vendor-completions/_passgen "
+if [ "$(installed "$work/stage" /usr/local)" = "$expected_local" ] &&
+  [ "$(installed "$work/stage-usr" /usr)" = "$expected_usr" ] &&
+  [ "$(installed "" "$work/opt")" = "$expected_local" ] &&
+  ! grep -q 'passgen: for' <<<"$usr_local$usr" &&
+  grep -q "add to ~/.bashrc: . $work/opt/share/bash-completion/completions/passgen" <<<"$other" &&
+  grep -q "fpath=($work/opt/share/zsh/site-functions" <<<"$other" &&
+  grep -q "set -p fish_complete_path $work/opt/share/fish/vendor_completions.d" <<<"$other"; then
+  echo "ok: make install puts completions where shells look, and says what to add elsewhere"
+else
+  echo "FAILED: completions installed under /usr/local: $(installed "$work/stage" /usr/local)"
+  echo "  under /usr: $(installed "$work/stage-usr" /usr); under another prefix: $(installed "" "$work/opt")"
+  echo "  said: $usr_local $usr $other"
+  failures=$((failures + 1))
+fi
+
 # Without GoogleTest, passgen still configures and builds, and asking for
 # the tests names the package that brings it.
 if cmake -S "$source" -B "$work/no-gtest" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
