@@ -34,16 +34,20 @@ std::variant<std::string, ReadError> read_file(const std::string& path, std::siz
   if (!file) {
     return failed(path, errno);
   }
+  // Read straight into the text, a block at a time: no second buffer to
+  // touch and copy from.
+  constexpr std::size_t block = std::size_t{64} * 1024;
   std::string text;
-  std::string block(std::size_t{64} * 1024, '\0');
   for (;;) {
-    const std::size_t count = std::fread(block.data(), 1, block.size(), file.get());
-    if (count > limit - text.size()) {
+    const std::size_t used = text.size();
+    text.resize(used + block);
+    const std::size_t count = std::fread(text.data() + used, 1, block, file.get());
+    text.resize(used + count);
+    if (count > limit - used) {
       return ReadError{std::string("'").append(visible(path)).append("' is over ") +
                        std::to_string(limit / (std::size_t{1024} * 1024)) + " MB"};
     }
-    text.append(block, 0, count);
-    if (count < block.size()) {
+    if (count < block) {
       if (std::ferror(file.get()) != 0) {
         return failed(path, errno);
       }

@@ -317,7 +317,12 @@ std::optional<std::string> find_two_ways(const PassphraseStyle& style) {
   const bool every_character = style.separator_set.empty() && style.separator.empty();
   std::string openers =
       style.separator_set.empty() ? style.separator.substr(0, 1) : style.separator_set;
-  std::size_t at = every_character ? 0 : text.find_first_of(openers);
+  // One opener (the usual separator) is found with memchr, a set byte by
+  // byte.
+  const auto next_opener = [&](std::size_t from) {
+    return openers.size() == 1 ? text.find(openers[0], from) : text.find_first_of(openers, from);
+  };
+  std::size_t at = every_character ? 0 : next_opener(0);
   while (at < text.size()) {
     const std::size_t start =
         text.rfind('\n', at) == std::string_view::npos ? 0 : text.rfind('\n', at) + 1;
@@ -338,7 +343,7 @@ std::optional<std::string> find_two_ways(const PassphraseStyle& style) {
         }
       }
     }
-    at = every_character ? stop + 1 : text.find_first_of(openers, stop);
+    at = every_character ? stop + 1 : next_opener(stop);
   }
   return std::nullopt;
 }

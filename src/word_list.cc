@@ -66,16 +66,24 @@ std::variant<WordList, WordListError> WordListReader::read(std::string_view text
   if (text.starts_with("\xEF\xBB\xBF")) {
     text.remove_prefix(3);
   }
+  // Room for every line at once: growing step by step would touch and
+  // copy several times the memory.
+  const auto most_lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   auto words = std::make_shared<std::string>();
+  words->reserve(text.size() + 1);
   auto starts = std::make_shared<std::vector<std::uint32_t>>();
-  std::vector<std::size_t> lines;  // where each word was found
+  starts->reserve(std::min(most_lines, most_words) + 1);
+  std::vector<std::uint32_t> lines;  // where each word was found
+  lines.reserve(std::min(most_lines, most_words));
   std::size_t line_number = 0;
   while (!text.empty()) {
     ++line_number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (end != std::string_view::npos && line.ends_with('\r')) {
+    // A plain loop: lines are short, and memchr's setup would cost more.
+    const auto* const line_end = std::find(text.begin(), text.end(), '\n');
+    const bool ended = line_end != text.end();
+    std::string_view line = text.substr(0, static_cast<std::size_t>(line_end - text.begin()));
+    text.remove_prefix(line.size() + (ended ? 1 : 0));
+    if (ended && line.ends_with('\r')) {
       line.remove_suffix(1);
     }
     const auto word = word_of_line(line);
@@ -91,7 +99,7 @@ std::variant<WordList, WordListError> WordListReader::read(std::string_view text
     }
     starts->push_back(static_cast<std::uint32_t>(words->size()));
     words->append(found).push_back('\n');
-    lines.push_back(line_number);
+    lines.push_back(static_cast<std::uint32_t>(line_number));
   }
   const std::size_t count = starts->size();
   if (count < 2) {
@@ -102,22 +110,28 @@ std::variant<WordList, WordListError> WordListReader::read(std::string_view text
   WordList list;
   list.text_ = *words;
   list.starts_ = *starts;
-  auto order = std::make_shared<std::vector<std::uint32_t>>(count);
-  std::iota(order->begin(), order->end(), 0U);
-  std::sort(order->begin(), order->end(),
-            [&list](std::uint32_t a, std::uint32_t b) { return list[a] < list[b]; });
-  for (std::size_t i = 1; i < count; ++i) {
-    const std::uint32_t a = (*order)[i - 1];
-    const std::uint32_t b = (*order)[i];
-    if (list[a] == list[b]) {
-      const std::size_t first = std::min(lines[a], lines[b]);
-      std::string problem = "'";
-      problem += list[a];
-      problem += "' is given twice (first on line " + std::to_string(first) + ")";
-      return WordListError{std::max(lines[a], lines[b]), problem};
-    }
+  // Lists are mostly published sorted: then, in strictly increasing order,
+  // no word is there twice and no order need be kept.
+  bool increasing = true;
+  for (std::size_t i = 1; i < count && increasing; ++i) {
+    increasing = list[i - 1] < list[i];
   }
-  if (!std::is_sorted(order->begin(), order->end())) {
+  if (!increasing) {
+    auto order = std::make_shared<std::vector<std::uint32_t>>(count);
+    std::iota(order->begin(), order->end(), 0U);
+    std::sort(order->begin(), order->end(),
+              [&list](std::uint32_t a, std::uint32_t b) { return list[a] < list[b]; });
+    for (std::size_t i = 1; i < count; ++i) {
+      const std::uint32_t a = (*order)[i - 1];
+      const std::uint32_t b = (*order)[i];
+      if (list[a] == list[b]) {
+        const std::size_t first = std::min(lines[a], lines[b]);
+        std::string problem = "'";
+        problem += list[a];
+        problem += "' is given twice (first on line " + std::to_string(first) + ")";
+        return WordListError{std::max(lines[a], lines[b]), problem};
+      }
+    }
     list.order_ = *order;
     list.owned_order_ = std::move(order);
   }
