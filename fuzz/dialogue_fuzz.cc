@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "fakes.h"
+#include "fuzz_checks.h"
 #include "passgen/dialogue.h"
 #include "passgen/password_maker.h"
 #include "transcript.h"
 
 namespace {
+
+using fuzz::fail;
 
 using passgen::testing::Answer;
 
@@ -37,11 +40,6 @@ std::vector<std::string> split(std::string_view input) {
     input.remove_prefix(size);
   }
   return chunks;
-}
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "fakes.h"
+#include "fuzz_checks.h"
 #include "passgen/constrained_passwords.h"
 #include "passgen/password_maker.h"
 #include "passgen/password_rules.h"
@@ -19,10 +20,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
-}
+using fuzz::fail;
 
 // A class in brackets: '-' first, ']' last and doubled.
 std::string bracketed(passgen::CharSet set) {

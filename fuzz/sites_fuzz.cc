@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "fuzz_checks.h"
 #include "passgen/host_name.h"
 #include "passgen/password_rules.h"
 #include "passgen/sites.h"
@@ -19,20 +20,8 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
-}
-
-// One line of printable ASCII, or whole UTF-8 characters beyond it.
-void check_shown(std::string_view message) {
-  for (const char c : message) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      fail("a message holds a control character");
-    }
-  }
-}
+using fuzz::check_shown;
+using fuzz::fail;
 
 void check_host(std::string_view host) {
   if (host.empty() || host.size() > passgen::longest_host) {

@@ -14,24 +14,14 @@
 #include <string_view>
 #include <variant>
 
+#include "fuzz_checks.h"
 #include "passgen/passphrase_parsing.h"
 #include "passgen/word_list.h"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
-}
-
-void check_shown(std::string_view message) {
-  for (const char c : message) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      fail("a message holds a control character");
-    }
-  }
-}
+using fuzz::check_shown;
+using fuzz::fail;
 
 }  // namespace
 
