@@ -54,9 +54,6 @@ std::variant<std::string_view, std::string> word_of_line(std::string_view line) 
 
 }  // namespace
 
-WordList::WordList(std::string_view text, std::span<const std::uint32_t> starts)
-    : text_(text), starts_(starts), longest_(longest_of(starts)) {}
-
 // Builds a list from a file's text; a friend of WordList.
 struct WordListReader {
   static std::variant<WordList, WordListError> read(std::string_view text);

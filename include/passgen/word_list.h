@@ -25,10 +25,11 @@ class WordList {
   // hyphen, and no word begins another.
   static WordList short_list();
 
-  // Words in byte order given as `text`, each followed by a line feed, and
-  // where each starts, with one entry past the end; both must outlive the
-  // list.
-  WordList(std::string_view text, std::span<const std::uint32_t> starts);
+  // Words in byte order given as `text`, each followed by a line feed,
+  // where each starts, with one entry past the end, and the length of the
+  // longest; text and starts must outlive the list.
+  WordList(std::string_view text, std::span<const std::uint32_t> starts, std::size_t longest)
+      : text_(text), starts_(starts), longest_(longest) {}
 
   [[nodiscard]] std::size_t size() const { return starts_.size() - 1; }
   [[nodiscard]] std::string_view operator[](std::size_t index) const {
