@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "passgen/binary_log.h"
+#include "passgen/uniform_draws.h"
 
 namespace passgen {
 
@@ -54,17 +55,12 @@ std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t
 }
 
 ConstrainedPasswords::Method ConstrainedPasswords::method_for(std::uint32_t length) const {
-  // Drawing a string and checking it costs a few nanoseconds a character,
-  // and takes 1/p draws when a share p of them qualify; building a
-  // password by index costs microseconds whatever p is. Below 1 in 64,
-  // the index wins. The shares are worked out from the exact counts; only
-  // the choice, never the drawing, uses floating point.
-  constexpr double least_share = -6;  // log2(1/64)
   const double log2_allowed = counts_.total(length).log2();
-  if (log2_allowed - length * binary_log(static_cast<double>(alphabet_.size())) >= least_share) {
+  if (retrying_pays(log2_allowed -
+                    length * binary_log(static_cast<double>(alphabet_.size())))) {
     return Method::retry;
   }
-  if (runs_ && log2_allowed - runs_->total(length).log2() >= least_share) {
+  if (runs_ && retrying_pays(log2_allowed - runs_->total(length).log2())) {
     return Method::runs_then_retry;
   }
   return Method::by_index;
@@ -101,7 +97,7 @@ void ConstrainedPasswords::fill(std::span<char> password, Method method) {
         counted_length_ = static_cast<std::uint32_t>(password.size());
         counted_ = counts_.total(counted_length_);
       }
-      draw_index(counted_);
+      draw_index(pool_, counted_, index_, bytes_);
       counts_.unrank(index_, password);
       index_.wipe();
       break;
@@ -133,7 +129,7 @@ void ConstrainedPasswords::draw_any(std::span<char> password) {
 
 void ConstrainedPasswords::draw_runs(std::span<char> password) {
   if (*max_consecutive_ > 1) {
-    draw_index(runs_->total(static_cast<std::uint32_t>(password.size())));
+    draw_index(pool_, runs_->total(static_cast<std::uint32_t>(password.size())), index_, bytes_);
     runs_->unrank(index_, password);
     index_.wipe();
     return;
@@ -143,41 +139,12 @@ void ConstrainedPasswords::draw_runs(std::span<char> password) {
   const std::size_t size = alphabet_.size();
   std::size_t last = size;  // none yet
   for (char& c : password) {
-    std::size_t next = draw_below(last == size ? size : size - 1);
+    std::size_t next =
+        draw_below(pool_, static_cast<std::uint32_t>(last == size ? size : size - 1));
     next += last != size && next >= last ? 1 : 0;
     c = alphabet_[next];
     last = next;
   }
-}
-
-std::size_t ConstrainedPasswords::draw_below(std::size_t count) {
-  // A byte below the largest multiple of the count that fits in one picks
-  // its remainder; the others are skipped.
-  const unsigned limit = 256 - 256 % static_cast<unsigned>(count);
-  for (;;) {
-    const auto bytes = pool_.peek(1);
-    const unsigned byte = bytes[0];
-    pool_.consume(1);
-    if (byte < limit) {
-      return byte % count;
-    }
-  }
-}
-
-void ConstrainedPasswords::draw_index(const Natural& total) {
-  // An index of as many bits as the count, drawn until it falls below the
-  // count: more than half of them do.
-  const std::size_t bits = total.bit_length();
-  bytes_.resize((bits + 7) / 8);
-  do {
-    index_.wipe();
-    pool_.take(bytes_);
-    if (bits % 8 != 0) {
-      bytes_.back() &= static_cast<std::uint8_t>((1U << (bits % 8)) - 1);
-    }
-    index_ = Natural::from_bytes(bytes_);
-    wipe(bytes_.data(), bytes_.size());
-  } while (index_ >= total);
 }
 
 void ConstrainedPasswords::write(std::uint32_t length, OutputBuffer& out) {

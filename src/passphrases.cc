@@ -1,11 +1,11 @@
 #include "passgen/passphrases.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "passgen/binary_log.h"
 #include "passgen/strength.h"
+#include "passgen/uniform_draws.h"
 #include "passgen/wipe.h"
 
 namespace passgen {
@@ -75,32 +75,6 @@ std::uint64_t Passphrases::most_bytes(std::uint32_t length) const {
   return length == 0 ? 0 : length * std::uint64_t{style_.words.longest()} + (length - 1) * gap;
 }
 
-std::uint32_t Passphrases::draw_below(std::uint32_t count) {
-  // As few little-endian bytes as hold the count; only values below the
-  // largest multiple of the count that they hold are used, each form then
-  // having the same number of them, and the rest are drawn again.
-  std::size_t size = 1;
-  std::uint32_t span = 256;
-  while (span < count) {
-    ++size;
-    span <<= 8U;
-  }
-  const std::uint64_t values = std::uint64_t{1} << (8 * size);
-  const std::uint64_t limit = values - values % count;
-  std::array<std::uint8_t, 4> bytes{};
-  for (;;) {
-    pool_.take(std::span(bytes.data(), size));
-    std::uint64_t value = 0;
-    for (std::size_t i = size; i-- > 0;) {
-      value = value << 8U | bytes[i];
-    }
-    wipe(bytes.data(), bytes.size());
-    if (value < limit) {
-      return static_cast<std::uint32_t>(value % count);
-    }
-  }
-}
-
 void Passphrases::write_form(std::uint32_t form, OutputBuffer& out) {
   const WordList& words = style_.words;
   const auto listed = static_cast<std::uint32_t>(words.size());
@@ -125,7 +99,7 @@ void Passphrases::write_gap(OutputBuffer& out) {
     out.write(style_.separator);
     return;
   }
-  const std::uint32_t pick = draw_below(separators());
+  const std::uint32_t pick = draw_below(pool_, separators());
   out.write(std::string_view(style_.separator_set).substr(pick, 1));
 }
 
@@ -135,7 +109,7 @@ void Passphrases::write(std::uint32_t length, OutputBuffer& out) {
       if (written > 0) {
         write_gap(out);
       }
-      write_form(draw_below(forms_), out);
+      write_form(draw_below(pool_, forms_), out);
     }
     return;
   }
@@ -153,7 +127,7 @@ void Passphrases::write(std::uint32_t length, OutputBuffer& out) {
     // at the end of a block is taken whole by draw_below().
     const auto bytes = pool_.peek(2 * std::min<std::size_t>(length - written, 512));
     if (bytes.size() < 2) {
-      put(draw_below(forms_));
+      put(draw_below(pool_, forms_));
       continue;
     }
     std::size_t used = 0;

@@ -54,10 +54,6 @@ class ConstrainedPasswords final : public PasswordMaker {
   void draw_any(std::span<char> password);
   // A string that keeps the limit on repeats, uniform over all of them.
   void draw_runs(std::span<char> password);
-  // A number uniform below `total`, in index_.
-  void draw_index(const Natural& total);
-  // The index of a character, uniform below `count` (at most 95).
-  std::size_t draw_below(std::size_t count);
 
   RandomPool& pool_;
   PasswordGenerator characters_;

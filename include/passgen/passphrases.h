@@ -52,8 +52,6 @@ class Passphrases final : public PasswordMaker {
   [[nodiscard]] std::uint32_t separators() const;
 
  private:
-  // A number below `count`, uniform, from as few bytes as hold the count.
-  std::uint32_t draw_below(std::uint32_t count);
   void write_form(std::uint32_t form, OutputBuffer& out);
   void write_gap(OutputBuffer& out);
 
