@@ -112,6 +112,19 @@ void Natural::add_product(const Natural& other, std::uint64_t factor) {
   trim();
 }
 
+std::uint64_t Natural::divide(std::uint64_t divisor) {
+  // Schoolbook division by one limb, from the most significant down: each
+  // step divides the remainder so far, shifted up a limb, plus the next.
+  Wide remainder = 0;
+  for (std::size_t i = limbs_.size(); i-- > 0;) {
+    const Wide dividend = remainder << limb_bits | limbs_[i];
+    limbs_[i] = static_cast<std::uint64_t>(dividend / divisor);
+    remainder = dividend % divisor;
+  }
+  trim();
+  return static_cast<std::uint64_t>(remainder);
+}
+
 Natural& Natural::operator>>=(std::size_t bits) {
   const std::size_t whole = bits / limb_bits;
   const std::size_t part = bits % limb_bits;

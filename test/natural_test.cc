@@ -42,6 +42,10 @@ TEST(Natural, AgreesWithWideIntegersOnEveryOperation) {
     EXPECT_EQ(sum, natural((a >> 1) + (b >> 64) * (small >> 2)));
     EXPECT_EQ(Natural(natural(a)) >>= shift, natural(shift < 128 ? a >> shift : 0));
     EXPECT_EQ(Natural(natural(b >> 64)) <<= shift % 64, natural((b >> 64) << (shift % 64)));
+    Natural quotient = natural(a);
+    const std::uint64_t divisor = small | 1;
+    EXPECT_EQ(quotient.divide(divisor), static_cast<std::uint64_t>(a % divisor));
+    EXPECT_EQ(quotient, natural(a / divisor));
     EXPECT_EQ(natural(a) < natural(b), a < b);
     EXPECT_EQ(natural(a) == natural(b), a == b);
   }

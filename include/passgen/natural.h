@@ -30,6 +30,8 @@ class Natural {
   Natural operator*(const Natural& other) const;
   // Adds other * factor.
   void add_product(const Natural& other, std::uint64_t factor);
+  // Divides by `divisor` (not 0) in place and returns the remainder.
+  std::uint64_t divide(std::uint64_t divisor);
   Natural& operator>>=(std::size_t bits);
   Natural& operator<<=(std::size_t bits);
 
