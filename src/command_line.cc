@@ -11,6 +11,7 @@
 #include "passgen/file_reader.h"
 #include "passgen/host_name.h"
 #include "passgen/passphrase_parsing.h"
+#include "passgen/passphrase_pieces.h"
 #include "passgen/password_rules.h"
 #include "passgen/site_data.h"
 #include "passgen/sites_file.h"
@@ -451,11 +452,6 @@ Command parse_command_line(std::span<const char* const> arguments) {
     }
     characters.rules = std::get<PasswordRules>(std::move(rules));
   }
-  if (command.words && (character_option || site)) {
-    return usage_error(
-        "-w makes passphrases of words; it takes no character option "
-        "(-y, --symbols, -B, -x, --rules, --site)");
-  }
   if (!command.style.separator_set.empty() && passphrase_option.empty()) {
     passphrase_option = "--separator-set";
   }
@@ -517,11 +513,6 @@ Command parse_command_line(std::span<const char* const> arguments) {
     }
     command.style.words = std::get<WordList>(std::move(words));
   }
-  if (command.words) {
-    if (auto problem = find_two_ways(command.style)) {
-      return usage_error(std::move(*problem));
-    }
-  }
   if (list_sites) {
     Command listing = with_action(Command::Action::list_sites);
     listing.listing = site_listing(sites, command.verbose);
@@ -536,12 +527,27 @@ Command parse_command_line(std::span<const char* const> arguments) {
     command.min_length_by = characters.rules->min_length ? "--rules" : "";
     command.max_length_by = characters.rules->max_length ? "--rules" : "";
   }
-  if (!command.words) {
-    auto policy = make_policy(characters);
+  command.words_follow_policy = command.words && (character_option || site);
+  if (!command.words || command.words_follow_policy) {
+    auto policy = make_policy(characters, command.words ? classes::printable : CharSet::of(pass));
     if (const auto* problem = std::get_if<std::string>(&policy)) {
       return usage_error(*problem);
     }
     command.policy = std::get<PasswordPolicy>(std::move(policy));
+  }
+  if (command.words_follow_policy) {
+    // Of the words and separators that the policy leaves.
+    auto pieces = fit_to_characters(command.style, command.policy.allowed);
+    if (const auto* problem = std::get_if<std::string>(&pieces)) {
+      return usage_error(*problem);
+    }
+    if (auto problem = find_two_ways(std::get<PassphrasePieces>(pieces).style)) {
+      return usage_error(std::move(*problem));
+    }
+  } else if (command.words) {
+    if (auto problem = find_two_ways(command.style)) {
+      return usage_error(std::move(*problem));
+    }
   }
   if (command.length == 0 && !command.bits && !command.site) {
     return command;  // the dialogue

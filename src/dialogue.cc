@@ -27,7 +27,9 @@ void write_line(OutputBuffer& out, std::string_view line) {
 
 // Prompts until a length the maker can serve comes; nothing at the end of
 // input.
-std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out, LengthRange lengths) {
+std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out,
+                                       const PasswordMaker& maker) {
+  const LengthRange lengths = maker.lengths();
   for (;;) {
     out.write(prompt);
     const LengthAnswer answer = read_length(in);
@@ -36,7 +38,14 @@ std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out, Lengt
         return std::nullopt;
       case LengthAnswer::Kind::number:
         if (lengths.contains(answer.value)) {
-          return answer.value;
+          // Settings may leave gaps in their range: a number of words
+          // that no passphrase meeting them has, say.
+          const auto why = maker.refusal(static_cast<std::uint32_t>(answer.value));
+          if (!why) {
+            return answer.value;
+          }
+          write_line(out, *why);
+          continue;
         }
         if (answer.value > 0) {
           write_line(out, length_outside(lengths));
@@ -63,7 +72,7 @@ std::string length_outside(LengthRange lengths) {
 void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordMaker& maker,
                   const std::function<void(std::int32_t)>& before_password) {
   write_banner(out);
-  while (const std::optional<std::int32_t> passlen = ask_length(in, out, maker.lengths())) {
+  while (const std::optional<std::int32_t> passlen = ask_length(in, out, maker)) {
     if (before_password) {
       before_password(*passlen);
     }

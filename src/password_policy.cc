@@ -92,8 +92,10 @@ std::variant<JointRules, std::string> rules_of_all(std::span<const NamedRules> p
   return joint;
 }
 
-std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& options) {
+std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& options,
+                                                      CharSet unnamed) {
   PasswordPolicy policy;
+  policy.allowed = unnamed;
   if (options.rules) {
     const PasswordRules& rules = *options.rules;
     policy.allowed = rules.characters();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "passgen/constrained_passphrases.h"
 #include "passgen/dialogue.h"
 #include "passgen/failure.h"
 #include "passgen/passphrases.h"
@@ -122,10 +123,41 @@ void report_site(const Command& command, const Console& console) {
 }
 
 std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& pool) {
+  if (command.words_follow_policy) {
+    const auto name = [](const std::string& by, std::string_view bound) {
+      return by.empty() ? std::string() : bound_by(by, bound);
+    };
+    return std::make_unique<ConstrainedPassphrases>(
+        pool, command.style, command.policy,
+        BoundNames{name(command.min_length_by, "minlength"),
+                   name(command.max_length_by, "maxlength")});
+  }
   if (command.words) {
     return std::make_unique<Passphrases>(pool, command.style);
   }
   return make_character_maker(pool, command.policy);
+}
+
+// The line that states the strongest settings allow, when that falls short
+// of the strength sought: "apple.com allows at most 20 characters: 103.1
+// bits", or for passphrases "...: 5 words, 62.0 bits".
+std::string strongest_line(const Command& command, LengthRange lengths, std::uint32_t length,
+                           double bits) {
+  if (!command.words) {
+    return who_caps(command, lengths) + " at most " + std::to_string(length) +
+           " characters: " + format_bits(bits);
+  }
+  const std::string words = std::to_string(length) + (length == 1 ? " word, " : " words, ");
+  if (command.policy.max_length == longest_length) {
+    return "these settings allow at most " + std::to_string(lengths.longest) + " words: " + words +
+           format_bits(bits);
+  }
+  const std::string who = command.max_length_by.empty() ? "these settings allow"
+                          : command.max_length_by == "--rules"
+                              ? "the rules allow"
+                              : command.max_length_by + " allows";
+  return who + " at most " + std::to_string(command.policy.max_length) + " characters: " + words +
+         format_bits(bits);
 }
 
 int write_passwords(const Command& command, const Console& console, OutputBuffer& out,
@@ -142,17 +174,20 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
       length = *shortest;
     } else if (site_default && lengths.longest <= longest_built_whole) {
       // Below the goal: the strongest the settings allow, and how strong.
-      length = lengths.longest;
-      report(console,
-             std::initializer_list<std::string_view>{
-                 "passgen: " + who_caps(command, lengths) + " at most " + std::to_string(length) +
-                 " characters: " + format_bits(maker.bits(length))});
+      length = maker.strongest_length();
+      report(console, std::initializer_list<std::string_view>{
+                          "passgen: " +
+                          strongest_line(command, lengths, length, maker.bits(length))});
       strength_stated = true;
     } else {
-      return usage_error(console, "no length up to " + limit_of(command, lengths) + " reaches " +
+      return usage_error(console, "no " + std::string(command.words ? "word count" : "length") +
+                                      " up to " + limit_of(command, lengths) + " reaches " +
                                       std::to_string(bits) + (bits == 1 ? " bit" : " bits"));
     }
   } else {
+    if (auto why = maker.refusal(static_cast<std::uint32_t>(command.length))) {
+      return usage_error(console, *why);
+    }
     if (!lengths.contains(command.length)) {
       return usage_error(
           console, "invalid " + std::string(command.words ? "word count" : "length") + " '" +
@@ -196,7 +231,13 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       const std::unique_ptr<PasswordMaker> maker = make_maker(command, pool);
       const LengthRange lengths = maker->lengths();
       if (lengths.empty()) {
-        return usage_error(console, no_length(command, lengths));
+        return usage_error(console,
+                           maker->refusal(static_cast<std::uint32_t>(command.length))
+                               .value_or(no_length(command, lengths)));
+      }
+      if (command.verbose && !maker->drawn_from().empty()) {
+        report(console,
+               std::initializer_list<std::string_view>{"passgen: " + maker->drawn_from()});
       }
       if (command.action == Command::Action::passwords) {
         return write_passwords(command, console, out, *maker);

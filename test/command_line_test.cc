@@ -238,6 +238,9 @@ TEST(CommandLine, PassphraseOptionsShapeThePassphrases) {
       // The same words with a separator that writes each passphrase once.
       {{"-w", "--word-list=" PASSGEN_FIXTURES "/two-ways.txt", "--separator=+", "3"},
        {std::get<WordList>(read_word_list("drop\ndown\ndrop-down\n")), {}, "+", ""}},
+      // ... or with the hyphen left out, which takes drop-down and '-' away.
+      {{"-w", "--word-list=" PASSGEN_FIXTURES "/two-ways.txt", "--separator-set=+-", "-x-", "3"},
+       {std::get<WordList>(read_word_list("drop\ndown\ndrop-down\n")), {}, "-", "+-"}},
   };
   for (const auto& c : cases) {
     const Command command = parse(c.arguments);
@@ -273,12 +276,17 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
       {{"--bits=128", "x"}, "invalid count 'x': a whole number from 1 to 2147483647 is expected"},
       {{"-x", "!", "-x", all.c_str(), "8"}, "no character is left to draw from"},
       {{"--symbols=|", "-B", "8"}, "no character is left of the required class '|'"},
-      {{"-w", "-y"},
-       "-w makes passphrases of words; it takes no character option (-y, --symbols, -B, -x, "
-       "--rules, --site)"},
-      {{"-w", "--rules=minlength: 2", "4"},
-       "-w makes passphrases of words; it takes no character option (-y, --symbols, -B, -x, "
-       "--rules, --site)"},
+      // Passphrases draw only the words and separators the characters allow.
+      {{"-w", "-x", "-", "4"},
+       "the separator '-' holds a character these settings do not allow; --separator or "
+       "--separator-set can choose others"},
+      {{"-w", "--symbols=!", "--separator-set=+-"},
+       "no character of the separator set '+-' is allowed by these settings"},
+      {{"-w", "--rules=required: digit", "4"},
+       "no word of the list's 7776 is left: each holds a character these settings do not allow"},
+      {{"-w", "--rules=allowed: lower, [-]", "-x", "bcefghijklmnopqrstuvwxyz", "4"},
+       "one word alone of the list's 7776 is left: every other holds a character these "
+       "settings do not allow"},
       {{"--separator=+", "8"}, "--separator is for passphrases: give -w as well"},
       {{"-w", "--separator=a"},
        "invalid separator 'a': printable ASCII without letters is expected"},
@@ -460,9 +468,8 @@ TEST(CommandLine, SiteProblemsComeInTheOrderOptionsFilesLookup) {
     std::string problem;
   } cases[] = {
       {{"--site"}, "option '--site' requires an argument"},
-      {{"--site", "apple.com", "-w"},
-       "-w makes passphrases of words; it takes no character option (-y, --symbols, -B, -x, "
-       "--rules, --site)"},
+      {{"--site", "apple.com", "-w", "--separator=\t"},
+       "invalid separator '\\t': printable ASCII without letters is expected"},
       {{"--sites-file", fixture.c_str(), "16"}, "--sites-file is for --site and --list-sites"},
       {{"--list-sites", "16"}, "--list-sites takes no operand and no --site"},
       {{"--list-sites", "--site", "apple.com"}, "--list-sites takes no operand and no --site"},

@@ -189,11 +189,29 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
        "",
        "passgen: invalid word count '0': a whole number from 1 to 2147483647 is expected" +
            try_help},
-      {{"-w", "-B", "6"},
+      // Passphrases under rules: -B leaves out every word with an l.
+      {{"-w", "-B", "6"}, 0, "[a-km-z-]+\n", ""},
+      {{"-v", "-w", "4", "--case=random", "--separator-set=0123456789!#$%", "-y"},
+       0,
+       "[A-Za-z]+[0-9!#$%][A-Za-z-]+[0-9!#$%][A-Za-z-]+[0-9!#$%][A-Za-z-]+\n",
+       "passgen: 7776 of 7776 words left, in 15552 forms; 14 of 14 separators left: "
+       "'0123456789!#\\$%'\npassgen: 66\\.3 bits\n"},
+      {{"-w", "5", "--rules=required: lower; required: digit; allowed: [-]"},
        2,
        "",
-       "passgen: -w makes passphrases of words; it takes no character "
-       "option \\(-y, --symbols, -B, -x, --rules, --site\\)" +
+       "passgen: no passphrase of 5 words holds a digit; --separator-set can put digits "
+       "between the words" +
+           try_help},
+      {{"--site", "apple.com", "-w", "--word-list=short", "--case=title",
+        "--separator-set=0123456789"},
+       0,
+       "[A-Z][a-z]+([0-9][A-Z][a-z-]+){7,}\n",
+       ""},
+      {{"--site", "apple.com", "-w", "20", "--case=title", "--separator-set=0123456789"},
+       2,
+       "",
+       "passgen: no passphrase of 20 words fits apple\\.com's maxlength of 63 characters; "
+       "--word-list=short has shorter words" +
            try_help},
       // A named site's rules, and rules from a file.
       {{"--site", "apple.com"}, 0, "[ -~]{20}\n", ""},

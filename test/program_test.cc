@@ -10,6 +10,7 @@
 #include "passgen/dialogue.h"
 #include "passgen/password_lines.h"
 #include "passgen/password_policy.h"
+#include "passgen/password_rules.h"
 #include "passgen/site_data.h"
 #include "passgen/sites.h"
 #include "policies.h"
@@ -331,6 +332,32 @@ std::vector<PasswordPolicy> each_sites_policy(const std::vector<AppliedRules>& a
     policies.push_back(std::get<PasswordPolicy>(make_policy(options)));
   }
   return policies;
+}
+
+TEST(Program, EveryPassphraseMeetsTheRulesItWasMadeFor) {
+  const char* const rules[] = {
+      "minlength: 20; maxlength: 30; required: upper; required: digit; allowed: lower, [-]",
+      "maxlength: 24; required: upper, digit; required: [-]; allowed: lower; max-consecutive: 2",
+      "required: lower; required: upper; required: digit; required: special; max-consecutive: 1",
+      "minlength: 16; maxlength: 16; allowed: lower, upper, digit",
+      "required: [aeiou]; required: [xyzq]; allowed: lower, digit",
+  };
+  for (const char* text : rules) {
+    const Outcome result = run_arguments({"-w", "--rules", text, "--case=random",
+                                          "--separator-set=0123456789-", "3", "200"});
+    ASSERT_EQ(result.status, 0) << text << result.err;
+    const PasswordPolicy policy = std::get<PasswordPolicy>(make_policy(
+        testing::options(std::get<PasswordRules>(parse_rules(text))), classes::printable));
+    std::size_t checked = 0;
+    std::size_t start = 0;
+    for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string_view passphrase = std::string_view(result.out).substr(start, end - start);
+      EXPECT_TRUE(testing::meets(policy, passphrase)) << text << ": " << passphrase;
+      ++checked;
+    }
+    EXPECT_EQ(checked, 200U) << text;
+  }
 }
 
 TEST(Program, EveryKnownSitesPasswordsMeetItsRulesAndThoseOfItsSharedAccounts) {

@@ -40,8 +40,12 @@ struct Command {
   std::int32_t count = 0;
   std::optional<std::uint32_t> bits;  // --bits: the shortest length that reaches them
   bool verbose = false;               // -v: state the strength on standard error
-  PasswordPolicy policy;              // what a password of characters must be
+  PasswordPolicy policy;              // what a password must be
   bool words = false;                 // -w: passphrases, LENGTH counting words
+  // Passphrases must meet the policy: -w came with a character option or
+  // --site: only the words and separators of the style that it allows
+  // are drawn.
+  bool words_follow_policy = false;
   PassphraseStyle style;              // --word-list, --case, --separator(-set)
   std::optional<SiteLookup> site;     // --site
   // Where the policy's bounds on the length come from, for messages: a

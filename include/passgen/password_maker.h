@@ -40,6 +40,19 @@ class PasswordMaker {
   // if one in lengths() does.
   [[nodiscard]] virtual std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const = 0;
 
+  // The length with the most passwords, for settings where none reaches
+  // the strength sought.
+  [[nodiscard]] virtual std::uint32_t strongest_length() const { return lengths().longest; }
+
+  // Why there is no password of `length`, if there is none though
+  // lengths() may hold it; nothing where it does not know better.
+  [[nodiscard]] virtual std::optional<std::string> refusal(std::uint32_t /*length*/) const {
+    return std::nullopt;
+  }
+
+  // What it draws from, where that is worth a line of -v; else empty.
+  [[nodiscard]] virtual std::string drawn_from() const { return ""; }
+
   // Writes one password of `length` (in lengths()) to `out`, nothing else.
   virtual void write(std::uint32_t length, OutputBuffer& out) = 0;
 

@@ -57,7 +57,11 @@ inline constexpr CharSet look_alikes = CharSet::of("0O1lI|'`");
 // exclusions, which apply to everything. Returns the policy, or the
 // problem when no character is left to draw, a requirement has no
 // character left or there are too many requirements.
-std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& options);
+// Without rules, -y or --symbols, the characters are `unnamed`: pass's for
+// passwords, every printable one for passphrases, whose words and
+// separators are limited only by what is left out.
+std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& options,
+                                                      CharSet unnamed = CharSet::of(pass));
 
 // Rules from one place, and the name messages give it: a site, or --rules.
 struct NamedRules {

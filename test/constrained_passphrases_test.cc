@@ -1,0 +1,137 @@
+#include "passgen/constrained_passphrases.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "fakes.h"
+#include "policies.h"
+#include "statistics.h"
+
+namespace passgen {
+namespace {
+
+using Method = ConstrainedPassphrases::Method;
+using testing::meets;
+using testing::policy;
+
+WordList list_of(const std::string& text) { return std::get<WordList>(read_word_list(text)); }
+
+const std::string printable = CharSet(classes::printable).characters();
+const std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const std::string digits = "0123456789";
+
+PasswordPolicy capped(PasswordPolicy base, std::uint32_t max_length) {
+  base.max_length = max_length;
+  return base;
+}
+
+TEST(ConstrainedPassphrases, EveryAllowedPassphraseIsEquallyLikelyByEitherMethod) {
+  // Two words with a capital and a digit in at most 7 characters, listed
+  // here apart from the maker: from the forms and separators below. Some
+  // pieces are alike (ab and cd, Ab and Cd), as most of a real list is.
+  const PassphraseStyle style{list_of("ab\nbba\nc\n3d\ncd\n"), WordCase::random, "", "-1"};
+  const std::vector<std::string> forms = {"ab", "Ab", "bba", "Bba", "c", "C", "3d", "cd", "Cd"};
+  const PasswordPolicy rules = capped(policy(printable, {capitals, digits}), 7);
+  std::set<std::string> all;
+  for (const std::string& first : forms) {
+    for (const std::string gap : {"-", "1"}) {
+      for (const std::string& second : forms) {
+        if (meets(rules, first + gap + second)) {
+          all.insert(first + gap + second);
+        }
+      }
+    }
+  }
+  ASSERT_EQ(all.size(), 64U);
+  for (const Method method : {Method::retry, Method::by_index}) {
+    testing::SplitMix source;
+    RandomPool pool(source);
+    ConstrainedPassphrases maker(pool, style, rules);
+    std::map<std::string, std::size_t> counts;
+    SecretVector<char> passphrase;
+    for (std::size_t i = 0; i < 200 * all.size(); ++i) {
+      maker.fill(2, method, passphrase);
+      const std::string text(passphrase.begin(), passphrase.end());
+      ASSERT_TRUE(all.contains(text)) << text;
+      ++counts[text];
+    }
+    EXPECT_LT(testing::chi_square(counts, all.size()), testing::chi_square_limit(all.size() - 1));
+  }
+}
+
+TEST(ConstrainedPassphrases, RetriesWhereMostQualifyAndDrawsAnIndexWhereFewDo) {
+  testing::SplitMix source;
+  RandomPool pool(source);
+  const PassphraseStyle symbols{WordList::large(), WordCase::random, "-", "0123456789!#$%"};
+  const PasswordPolicy y =
+      policy(printable, {capitals, "abcdefghijklmnopqrstuvwxyz", digits, "!#$%"});
+  EXPECT_EQ(ConstrainedPassphrases(pool, symbols, y).method_for(5), Method::retry);
+  // Words holding both a q and a z are a handful of 7776.
+  const PassphraseStyle plain{WordList::large(), WordCase::lower, "-", ""};
+  EXPECT_EQ(ConstrainedPassphrases(pool, plain, policy(printable, {"q", "z"})).method_for(1),
+            Method::by_index);
+}
+
+TEST(ConstrainedPassphrases, KnowsItsRangeOfWords) {
+  testing::SplitMix source;
+  RandomPool pool(source);
+  const PassphraseStyle style{list_of("ab\nbba\nc\n"), WordCase::lower, "-", "-1"};
+  const struct {
+    PasswordPolicy policy;
+    LengthRange words;
+  } cases[] = {
+      {policy(printable), {1, most_words_built_whole}},
+      {policy(printable, {digits}), {2, most_words_built_whole}},  // a digit between two
+      {capped(policy(printable), 11), {1, 6}},                      // c-c-c-c-c-c
+      {capped(policy(printable, {"3"}), 11), {1, 0}},               // no 3 anywhere
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConstrainedPassphrases(pool, style, c.policy).lengths(), c.words);
+  }
+}
+
+TEST(ConstrainedPassphrases, RefusalsNameTheRequirementOrLimitAndTheOptionThatHelps) {
+  testing::SplitMix source;
+  RandomPool pool(source);
+  const PassphraseStyle lower{WordList::large(), WordCase::lower, "-", ""};
+  const PassphraseStyle digits_between{WordList::large(), WordCase::title, "-", "0123456789"};
+  PasswordPolicy bounds = policy(printable);
+  bounds.min_length = 40;
+  bounds.max_length = 63;
+  const BoundNames site{"apple.com's minlength", "apple.com's maxlength"};
+  const struct {
+    PassphraseStyle style;
+    PasswordPolicy policy;
+    std::uint32_t words;
+    std::string refusal;
+  } cases[] = {
+      {lower, policy(printable, {digits}), 5,
+       "no passphrase of 5 words holds a digit; --separator-set can put digits between the "
+       "words"},
+      {lower, policy(printable, {"!#"}), 0,
+       "no passphrase holds one of '!#'; --separator-set can put symbols between the words"},
+      {lower, policy(printable, {capitals}), 3,
+       "no passphrase of 3 words holds a capital; --case=title or --case=random can start words "
+       "with a capital"},
+      {digits_between, bounds, 20,
+       "no passphrase of 20 words fits apple.com's maxlength of 63 characters; --word-list=short "
+       "has shorter words"},
+      {digits_between, bounds, 3, "no passphrase of 3 words reaches apple.com's minlength of 40 "
+                                  "characters"},
+      {lower, policy(printable), 129,
+       "invalid word count '129': passphrases under rules are built whole, of at most 128 words"},
+      {lower, policy(printable), 4, ""},
+  };
+  for (const auto& c : cases) {
+    const ConstrainedPassphrases maker(pool, c.style, c.policy, site);
+    EXPECT_EQ(maker.refusal(c.words).value_or(""), c.refusal);
+  }
+}
+
+}  // namespace
+}  // namespace passgen

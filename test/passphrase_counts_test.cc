@@ -1,0 +1,120 @@
+#include "passgen/passphrase_counts.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "policies.h"
+
+namespace passgen {
+namespace {
+
+using testing::meets;
+using testing::policy;
+
+WordList list_of(const std::string& text) { return std::get<WordList>(read_word_list(text)); }
+
+PasswordPolicy bounded(PasswordPolicy base, std::uint32_t min_length, std::uint32_t max_length) {
+  base.min_length = min_length;
+  base.max_length = max_length;
+  return base;
+}
+
+using Choices = std::vector<std::uint32_t>;
+
+// Calls `visit` with every row of choices of `words` words and its text,
+// listed here apart from the counting.
+void each_passphrase(const PassphrasePieces& pieces, std::uint32_t words,
+                     const std::function<void(const Choices&, const std::string&)>& visit) {
+  Choices choices(2 * words - 1);
+  const std::function<void(std::size_t)> choose = [&](std::size_t piece) {
+    if (piece == choices.size()) {
+      std::string text;
+      for (std::size_t i = 0; i < choices.size(); ++i) {
+        text += i % 2 == 0 ? pieces.form(pieces.forms[choices[i]]) : pieces.gaps[choices[i]];
+      }
+      visit(choices, text);
+      return;
+    }
+    const std::size_t options = piece % 2 == 0 ? pieces.forms.size() : pieces.gaps.size();
+    for (std::uint32_t option = 0; option < options; ++option) {
+      choices[piece] = option;
+      choose(piece + 1);
+    }
+  };
+  choose(0);
+}
+
+TEST(PassphraseCounts, CountsAndNumbersEveryAllowedPassphraseOnce) {
+  // Words with a digit, a hyphen, a double letter and no title form.
+  const WordList words = list_of("ab\nbba\nc\n3d\ne-e\n");
+  const std::string printable = CharSet(classes::printable).characters();
+  const struct {
+    const char* name;
+    WordCase word_case;
+    std::string separator;
+    std::string separator_set;
+    PasswordPolicy policy;
+  } cases[] = {
+      {"a digit that only a separator or 3d brings", WordCase::lower, "", "-1",
+       policy(printable, {"0123456789"})},
+      {"title case within bounds on the length", WordCase::title, "-", "",
+       bounded(policy(printable), 6, 8)},
+      {"a capital in random case, and a lower bound", WordCase::random, "", "+-",
+       bounded(policy(printable, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ"}), 7, longest_length)},
+      {"runs across the boundaries of words", WordCase::lower, "", "b-", policy(printable, {}, 2)},
+      {"no repeats at all, with no separator", WordCase::lower, "", "",
+       policy(printable, {}, 1)},
+      {"two requirements, a cap and a limit on repeats", WordCase::random, "", "b3-",
+       bounded(policy(printable, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0123456789"}, 2), 1, 10)},
+      {"a character left out takes its words and separators", WordCase::lower, "", "-+",
+       policy(CharSet(classes::printable - CharSet::of("e")).characters(), {"+"})},
+  };
+  for (const auto& c : cases) {
+    const PassphraseStyle style{words, c.word_case, c.separator, c.separator_set};
+    const PassphrasePieces pieces = std::get<PassphrasePieces>(fit_to_characters(style, c.policy.allowed));
+    PassphraseCounts counts(pieces, c.policy);
+    ASSERT_TRUE(counts.countable()) << c.name;
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      std::set<Choices> allowed;
+      each_passphrase(pieces, n, [&](const Choices& choices, const std::string& text) {
+        EXPECT_EQ(counts.allows(text), meets(c.policy, text)) << c.name << ": " << text;
+        if (meets(c.policy, text)) {
+          allowed.insert(choices);
+        }
+      });
+      const std::string name = std::string(c.name) + ", " + std::to_string(n) + " words";
+      ASSERT_EQ(counts.total(n), Natural(allowed.size())) << name;
+      std::set<Choices> numbered;
+      for (std::uint64_t index = 0; index < allowed.size(); ++index) {
+        Choices choices(2 * n - 1);
+        counts.unrank(Natural(index), choices);
+        EXPECT_TRUE(allowed.contains(choices)) << name << ", index " << index;
+        numbered.insert(choices);
+      }
+      EXPECT_EQ(numbered.size(), allowed.size()) << name;
+    }
+  }
+}
+
+TEST(PassphraseCounts, RefusesTablesBeyondItsLimit) {
+  // Sixteen requirements of one character each, a long bound and a limit
+  // on repeats: far more states than counting may take.
+  const WordList words = list_of("abcdefgh\nijklmnop\n");
+  PasswordPolicy many = bounded(policy("abcdefghijklmnop-"), 1, 200);
+  for (const char c : std::string("abcdefghijklmnop")) {
+    many.required.push_back(CharSet::of(std::string(1, c)));
+  }
+  many.max_consecutive = 1;
+  const PassphraseStyle style{words, WordCase::lower, "-", ""};
+  const PassphraseCounts counts(std::get<PassphrasePieces>(fit_to_characters(style, many.allowed)),
+                                many);
+  EXPECT_FALSE(counts.countable());
+}
+
+}  // namespace
+}  // namespace passgen
