@@ -56,8 +56,7 @@ std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t
 
 ConstrainedPasswords::Method ConstrainedPasswords::method_for(std::uint32_t length) const {
   const double log2_allowed = counts_.total(length).log2();
-  if (retrying_pays(log2_allowed -
-                    length * binary_log(static_cast<double>(alphabet_.size())))) {
+  if (retrying_pays(log2_allowed - length * binary_log(static_cast<double>(alphabet_.size())))) {
     return Method::retry;
   }
   if (runs_ && retrying_pays(log2_allowed - runs_->total(length).log2())) {

@@ -140,9 +140,10 @@ std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& po
 
 // The line that states the strongest settings allow, when that falls short
 // of the strength sought: "apple.com allows at most 20 characters: 103.1
-// bits", or for passphrases "...: 5 words, 62.0 bits".
-std::string strongest_line(const Command& command, LengthRange lengths, std::uint32_t length,
-                           double bits) {
+// bits", or for passphrases "...: 5 words, 62.0 bits". Seldom needed, so
+// kept apart from the code every run takes.
+[[gnu::cold]] std::string strongest_line(const Command& command, LengthRange lengths,
+                                         std::uint32_t length, double bits) {
   if (!command.words) {
     return who_caps(command, lengths) + " at most " + std::to_string(length) +
            " characters: " + format_bits(bits);
@@ -152,10 +153,9 @@ std::string strongest_line(const Command& command, LengthRange lengths, std::uin
     return "these settings allow at most " + std::to_string(lengths.longest) + " words: " + words +
            format_bits(bits);
   }
-  const std::string who = command.max_length_by.empty() ? "these settings allow"
-                          : command.max_length_by == "--rules"
-                              ? "the rules allow"
-                              : command.max_length_by + " allows";
+  const std::string who = command.max_length_by.empty()        ? "these settings allow"
+                          : command.max_length_by == "--rules" ? "the rules allow"
+                                                               : command.max_length_by + " allows";
   return who + " at most " + std::to_string(command.policy.max_length) + " characters: " + words +
          format_bits(bits);
 }
@@ -175,9 +175,9 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
     } else if (site_default && lengths.longest <= longest_built_whole) {
       // Below the goal: the strongest the settings allow, and how strong.
       length = maker.strongest_length();
-      report(console, std::initializer_list<std::string_view>{
-                          "passgen: " +
-                          strongest_line(command, lengths, length, maker.bits(length))});
+      report(console,
+             std::initializer_list<std::string_view>{
+                 "passgen: " + strongest_line(command, lengths, length, maker.bits(length))});
       strength_stated = true;
     } else {
       return usage_error(console, "no " + std::string(command.words ? "word count" : "length") +
@@ -231,13 +231,11 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       const std::unique_ptr<PasswordMaker> maker = make_maker(command, pool);
       const LengthRange lengths = maker->lengths();
       if (lengths.empty()) {
-        return usage_error(console,
-                           maker->refusal(static_cast<std::uint32_t>(command.length))
-                               .value_or(no_length(command, lengths)));
+        return usage_error(console, maker->refusal(static_cast<std::uint32_t>(command.length))
+                                        .value_or(no_length(command, lengths)));
       }
       if (command.verbose && !maker->drawn_from().empty()) {
-        report(console,
-               std::initializer_list<std::string_view>{"passgen: " + maker->drawn_from()});
+        report(console, std::initializer_list<std::string_view>{"passgen: " + maker->drawn_from()});
       }
       if (command.action == Command::Action::passwords) {
         return write_passwords(command, console, out, *maker);
