@@ -1,6 +1,7 @@
 #include "passgen/constrained_passphrases.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "passgen/binary_log.h"
@@ -16,10 +17,8 @@ constexpr CharSet letters = classes::upper | classes::lower;
 // "a digit", "a symbol", "one of 'xyz'".
 std::string name_of(CharSet requirement, CharSet allowed) {
   const std::pair<CharSet, const char*> names[] = {
-      {classes::upper, "a capital"},
-      {classes::lower, "a small letter"},
-      {classes::digit, "a digit"},
-      {classes::punctuation, "a symbol"},
+      {classes::upper, "a capital"},  {classes::lower, "a small letter"},
+      {classes::digit, "a digit"},    {classes::punctuation, "a symbol"},
       {classes::special, "a symbol"},
   };
   for (const auto& [set, name] : names) {
@@ -34,9 +33,9 @@ std::string name_of(CharSet requirement, CharSet allowed) {
 std::string hint_for(CharSet requirement, const PassphraseStyle& style) {
   const CharSet between = requirement - letters;
   if (!between.empty() && style.separator_set.empty()) {
-    const std::string what = between.subset_of(classes::digit)         ? "digits"
-                             : between.subset_of(classes::special)     ? "symbols"
-                                                                       : "such characters";
+    const std::string what = between.subset_of(classes::digit)     ? "digits"
+                             : between.subset_of(classes::special) ? "symbols"
+                                                                   : "such characters";
     return "; --separator-set can put " + what + " between the words";
   }
   if (!(requirement & classes::upper).empty() && style.word_case == WordCase::lower) {
@@ -50,8 +49,7 @@ std::string of_words(std::uint32_t words) {
 }
 
 std::string bound(const std::string& by, const char* fallback, std::uint32_t value) {
-  return (by.empty() ? std::string(fallback) : by) + " of " + std::to_string(value) +
-         " characters";
+  return (by.empty() ? std::string(fallback) : by) + " of " + std::to_string(value) + " characters";
 }
 
 }  // namespace
@@ -69,8 +67,10 @@ ConstrainedPassphrases::ConstrainedPassphrases(RandomPool& pool, const Passphras
     return;
   }
   pieces_ = std::get<PassphrasePieces>(std::move(fitted));
-  shortest_form_ = longest_form_ = static_cast<std::uint32_t>(pieces_.form_size(0));
-  for (const std::uint32_t id : pieces_.forms) {
+  shortest_form_ = longest_form_ =
+      static_cast<std::uint32_t>(pieces_.form_size(pieces_.form_id(0)));
+  for (std::size_t form = 0; form < pieces_.form_count(); ++form) {
+    const std::uint32_t id = pieces_.form_id(form);
     const auto size = static_cast<std::uint32_t>(pieces_.form_size(id));
     shortest_form_ = std::min(shortest_form_, size);
     longest_form_ = std::max(longest_form_, size);
@@ -80,9 +80,23 @@ ConstrainedPassphrases::ConstrainedPassphrases(RandomPool& pool, const Passphras
     shortest_gap_ = std::min(shortest_gap_, static_cast<std::uint32_t>(gap.size()));
     longest_gap_ = std::max(longest_gap_, static_cast<std::uint32_t>(gap.size()));
   }
-  for (const std::uint32_t id : pieces_.forms) {
-    const std::string_view word = pieces_.style.words[id >> 1U];
-    held_ = held_ | CharSet::of(word.substr(1)) | CharSet::of(pieces_.form(id).substr(0, 1));
+  // Every character of the words after the first, and the first of each
+  // form.
+  const std::string_view text = pieces_.style.words.text();
+  std::array<bool, 256> seen{};
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    seen[static_cast<unsigned char>(text[at])] |= text[at - 1] != '\n';
+  }
+  for (std::size_t c = 0; c < seen.size(); ++c) {
+    if (seen[c]) {
+      held_.insert(static_cast<char>(c));
+    }
+  }
+  for (std::size_t form = 0; form < pieces_.form_count(); ++form) {
+    const std::uint32_t id = pieces_.form_id(form);
+    const char first = pieces_.style.words[id >> 1U][0];
+    const bool capital = (id & 1U) != 0 && first >= 'a' && first <= 'z';
+    held_.insert(capital ? static_cast<char>(first - 'a' + 'A') : first);
   }
   for (const std::string& gap : pieces_.gaps) {
     held_ = held_ | CharSet::of(gap);
@@ -93,9 +107,9 @@ ConstrainedPassphrases::ConstrainedPassphrases(RandomPool& pool, const Passphras
   }
   // Up to where the shortest pieces still fit the upper bound.
   std::uint32_t longest = most_words_built_whole;
-  while (longest > 0 && std::uint64_t{longest} * shortest_form_ +
-                                std::uint64_t{longest - 1} * shortest_gap_ >
-                            policy_.max_length) {
+  while (longest > 0 &&
+         std::uint64_t{longest} * shortest_form_ + std::uint64_t{longest - 1} * shortest_gap_ >
+             policy_.max_length) {
     --longest;
   }
   for (std::uint32_t words = 1; words <= longest; ++words) {
@@ -133,8 +147,8 @@ std::uint32_t ConstrainedPassphrases::strongest_length() const {
 std::optional<std::string> ConstrainedPassphrases::unmet_requirement(std::uint32_t words) const {
   for (const CharSet requirement : required_) {
     if ((requirement & held_).empty()) {
-      return "no passphrase" + of_words(words) + " holds " +
-             name_of(requirement, policy_.allowed) + hint_for(requirement, pieces_.style);
+      return "no passphrase" + of_words(words) + " holds " + name_of(requirement, policy_.allowed) +
+             hint_for(requirement, pieces_.style);
     }
   }
   return std::nullopt;
@@ -182,49 +196,55 @@ std::optional<std::string> ConstrainedPassphrases::refusal(std::uint32_t length)
 }
 
 ConstrainedPassphrases::Method ConstrainedPassphrases::method_for(std::uint32_t words) const {
-  const double drawn =
-      words * binary_log(static_cast<double>(pieces_.forms.size())) +
-      (words - 1) * binary_log(static_cast<double>(pieces_.gaps.size()));
+  const double drawn = words * binary_log(static_cast<double>(pieces_.form_count())) +
+                       (words - 1) * binary_log(static_cast<double>(pieces_.gaps.size()));
   return retrying_pays(counts_->total(words).log2() - drawn) ? Method::retry : Method::by_index;
 }
 
 void ConstrainedPassphrases::fill(std::uint32_t words, Method method,
                                   SecretVector<char>& passphrase) {
-  const auto forms = static_cast<std::uint32_t>(pieces_.forms.size());
-  const auto gaps = static_cast<std::uint32_t>(pieces_.gaps.size());
-  const auto clear = [&] {
-    wipe(passphrase.data(), passphrase.size());
-    passphrase.clear();
+  // Written in place into room for the longest, then cut to size.
+  passphrase.resize(most_bytes(words));
+  std::size_t size = 0;
+  const auto put_gap = [&](std::uint32_t gap) {
+    const std::string& text = pieces_.gaps[gap];
+    std::copy(text.begin(), text.end(), passphrase.begin() + static_cast<std::ptrdiff_t>(size));
+    size += text.size();
+  };
+  const auto put_form = [&](std::uint32_t form) {
+    size += pieces_.write_form(pieces_.form_id(form), passphrase.data() + size);
   };
   if (method == Method::retry) {
     // Every candidate is equally likely, so the first that qualifies is
-    // uniform over those that do.
+    // uniform over those that do. A candidate overwrites the one before.
+    const auto forms = static_cast<std::uint32_t>(pieces_.form_count());
+    const auto gaps = static_cast<std::uint32_t>(pieces_.gaps.size());
+    SmallDraws draws(pool_);
     do {
-      clear();
+      size = 0;
       for (std::uint32_t word = 0; word < words; ++word) {
         if (word > 0) {
-          const std::string& gap = pieces_.gaps[gaps == 1 ? 0 : draw_below(pool_, gaps)];
-          passphrase.insert(passphrase.end(), gap.begin(), gap.end());
+          put_gap(gaps == 1 ? 0 : draws.below(gaps));
         }
-        pieces_.append_form(pieces_.forms[draw_below(pool_, forms)], passphrase);
+        put_form(draws.below(forms));
       }
-    } while (!counts_->allows(passphrase));
-    return;
-  }
-  clear();
-  draw_index(pool_, counts_->total(words), index_, bytes_);
-  choices_.resize(std::size_t{2} * words - 1);
-  counts_->unrank(index_, choices_);
-  index_.wipe();
-  for (std::size_t piece = 0; piece < choices_.size(); ++piece) {
-    if (piece % 2 == 0) {
-      pieces_.append_form(pieces_.forms[choices_[piece]], passphrase);
-    } else {
-      const std::string& gap = pieces_.gaps[choices_[piece]];
-      passphrase.insert(passphrase.end(), gap.begin(), gap.end());
+    } while (!counts_->allows(std::span(passphrase.data(), size)));
+  } else {
+    draw_index(pool_, counts_->total(words), index_, bytes_);
+    choices_.resize(std::size_t{2} * words - 1);
+    counts_->unrank(index_, choices_);
+    index_.wipe();
+    for (std::size_t piece = 0; piece < choices_.size(); ++piece) {
+      if (piece % 2 == 0) {
+        put_form(choices_[piece]);
+      } else {
+        put_gap(choices_[piece]);
+      }
     }
+    wipe(choices_.data(), choices_.size() * sizeof(std::uint32_t));
   }
-  wipe(choices_.data(), choices_.size() * sizeof(std::uint32_t));
+  wipe(passphrase.data() + size, passphrase.size() - size);
+  passphrase.resize(size);
 }
 
 void ConstrainedPassphrases::write(std::uint32_t length, OutputBuffer& out) {
@@ -240,9 +260,9 @@ void ConstrainedPassphrases::write(std::uint32_t length, OutputBuffer& out) {
 }
 
 std::uint64_t ConstrainedPassphrases::most_bytes(std::uint32_t length) const {
-  return length == 0 ? 0
-                     : std::uint64_t{length} * longest_form_ +
-                           std::uint64_t{length - 1} * longest_gap_;
+  return length == 0
+             ? 0
+             : std::uint64_t{length} * longest_form_ + std::uint64_t{length - 1} * longest_gap_;
 }
 
 void ConstrainedPassphrases::forget() {
@@ -253,14 +273,14 @@ void ConstrainedPassphrases::forget() {
 }
 
 std::string ConstrainedPassphrases::drawn_from() const {
-  const std::string gaps =
-      pieces_.style.separator_set.empty()
-          ? "separator '" + visible(pieces_.style.separator) + "'"
-          : std::to_string(pieces_.gaps.size()) + " of " + std::to_string(pieces_.given_gaps) +
-                " separators left: '" + visible(pieces_.style.separator_set) + "'";
+  const std::string gaps = pieces_.style.separator_set.empty()
+                               ? "separator '" + visible(pieces_.style.separator) + "'"
+                               : std::to_string(pieces_.gaps.size()) + " of " +
+                                     std::to_string(pieces_.given_gaps) + " separators left: '" +
+                                     visible(pieces_.style.separator_set) + "'";
   return std::to_string(pieces_.style.words.size()) + " of " +
          std::to_string(pieces_.listed_words) + " words left, in " +
-         std::to_string(pieces_.forms.size()) + " forms; " + gaps;
+         std::to_string(pieces_.form_count()) + " forms; " + gaps;
 }
 
 }  // namespace passgen

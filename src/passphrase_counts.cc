@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <map>
+#include <unordered_map>
 
 namespace passgen {
 
@@ -31,7 +31,8 @@ std::uint32_t longest_run(std::string_view text) {
 }  // namespace
 
 PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy)
-    : met_by_(128, 0),
+    : pieces_(pieces),
+      met_by_(128, 0),
       min_length_(policy.min_length),
       max_length_(policy.max_length),
       max_run_(policy.max_consecutive.value_or(std::numeric_limits<std::uint32_t>::max())) {
@@ -43,19 +44,23 @@ PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const Passwor
   }
   all_met_ = static_cast<std::uint32_t>((std::uint64_t{1} << required.size()) - 1);
 
-  std::vector<std::string> forms;
-  forms.reserve(pieces.forms.size());
-  std::size_t longest_form = 0;
+  const WordList& words = pieces.style.words;
+  const std::size_t longest_form = words.longest();
   std::size_t longest_gap = 0;
+  // Only a limit on repeats that a word could break needs each form's
+  // ends and runs, and so its text.
+  const bool runs_matter = policy.max_consecutive && max_run_ < longest_form;
+  std::string text;
   CharSet firsts;
   CharSet lasts;
-  for (const std::uint32_t id : pieces.forms) {
-    forms.push_back(pieces.form(id));
-    longest_form = std::max(longest_form, forms.back().size());
-  }
-  for (const std::string_view text : forms) {
-    firsts = firsts | CharSet::of(text.substr(0, 1));
-    lasts = lasts | CharSet::of(text.substr(text.size() - 1));
+  if (policy.max_consecutive) {
+    for (std::size_t form = 0; form < pieces.form_count(); ++form) {
+      const std::uint32_t id = pieces.form_id(form);
+      text.clear();
+      pieces.append_form(id, text);
+      firsts.insert(text.front());
+      lasts.insert(text.back());
+    }
   }
   for (const std::string& gap : pieces.gaps) {
     longest_gap = std::max(longest_gap, gap.size());
@@ -90,18 +95,73 @@ PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const Passwor
   }
   lengths_ = static_cast<std::uint32_t>(lengths);
   runs_ = static_cast<std::uint32_t>(runs);
+  runs_matter_ = runs_matter;
+  classify_words(false);
   KindIndex index;
-  for (std::uint32_t i = 0; i < forms.size(); ++i) {
-    add_kind(word_kinds_, index, forms[i], i);
-  }
-  index.clear();
   for (std::uint32_t i = 0; i < pieces.gaps.size(); ++i) {
-    add_kind(gap_kinds_, index, pieces.gaps[i], i);
+    add_kind(gap_kinds_, index, pieces.gaps[i], i, true);
   }
 }
 
-void PassphraseCounts::add_kind(std::vector<Kind>& kinds, KindIndex& index,
-                                std::string_view text, std::uint32_t member) {
+void PassphraseCounts::classify_words(bool keep_members) {
+  // The kinds come out in the same order every time: first seen first.
+  word_kinds_.clear();
+  const WordList& words = pieces_.style.words;
+  std::string text;
+  KindIndex index;
+  // Where a form's kind is its length and requirements met alone, and
+  // they are few, the kinds are found in a table of those two.
+  std::vector<std::uint32_t> by_length_and_met;
+  const std::size_t table_size = (words.longest() + 1) * (std::size_t{all_met_} + 1);
+  if (runs_ == 1 && !runs_matter_ && table_size <= 4096) {
+    by_length_and_met.assign(table_size, no_state);
+  }
+  std::uint32_t word = 0xFFFFFFFFU;
+  std::uint32_t met_after_first = 0;  // of the word's characters but its first
+  for (std::uint32_t i = 0; i < pieces_.form_count(); ++i) {
+    const std::uint32_t id = pieces_.form_id(i);
+    if (runs_ > 1 || runs_matter_) {
+      text.clear();
+      pieces_.append_form(id, text);
+      add_kind(word_kinds_, index, text, i, keep_members);
+      continue;
+    }
+    // Most settings: a form's kind is its length and the requirements it
+    // meets, worked out without writing it.
+    const std::string_view listed = words[id >> 1U];
+    if (id >> 1U != word) {
+      word = id >> 1U;
+      met_after_first = 0;
+      for (const char c : listed.substr(1)) {
+        met_after_first |= met_by_[static_cast<std::size_t>(c)];
+      }
+    }
+    char first = listed[0];
+    if ((id & 1U) != 0 && first >= 'a' && first <= 'z') {
+      first = static_cast<char>(first - 'a' + 'A');
+    }
+    Kind kind;
+    kind.length = static_cast<std::uint32_t>(listed.size());
+    kind.met = met_after_first | met_by_[static_cast<std::size_t>(first)];
+    if (by_length_and_met.empty()) {
+      add_member(word_kinds_, index, std::move(kind), i, keep_members);
+      continue;
+    }
+    std::uint32_t& slot = by_length_and_met[kind.length * (std::size_t{all_met_} + 1) + kind.met];
+    if (slot == no_state) {
+      slot = static_cast<std::uint32_t>(word_kinds_.size());
+      word_kinds_.push_back(std::move(kind));
+    }
+    ++word_kinds_[slot].size;
+    if (keep_members) {
+      word_kinds_[slot].members.push_back(i);
+    }
+  }
+  members_kept_ = keep_members;
+}
+
+void PassphraseCounts::add_kind(std::vector<Kind>& kinds, KindIndex& index, std::string_view text,
+                                std::uint32_t member, bool keep_member) {
   if (max_run_ < text.size() && longest_run(text) > max_run_) {
     return;  // never allowed, wherever it stands
   }
@@ -124,12 +184,20 @@ void PassphraseCounts::add_kind(std::vector<Kind>& kinds, KindIndex& index,
     }
     kind.trail = kind.last != 0 ? static_cast<std::uint32_t>(text.size() - at) : 0;
   }
+  add_member(kinds, index, std::move(kind), member, keep_member);
+}
+
+void PassphraseCounts::add_member(std::vector<Kind>& kinds, KindIndex& index, Kind kind,
+                                  std::uint32_t member, bool keep_member) {
   const auto [at, added] = index.try_emplace(
       {kind.length, kind.met, kind.first, kind.lead, kind.last, kind.trail}, kinds.size());
   if (added) {
     kinds.push_back(std::move(kind));
   }
-  kinds[at->second].members.push_back(member);
+  ++kinds[at->second].size;
+  if (keep_member) {
+    kinds[at->second].members.push_back(member);
+  }
 }
 
 std::uint32_t PassphraseCounts::next(std::uint32_t state, const Kind& kind) const {
@@ -182,7 +250,7 @@ void PassphraseCounts::advance(const std::vector<Kind>& kinds, const std::vector
     for (const Kind& kind : kinds) {
       const std::uint32_t reached = next(state, kind);
       if (reached != no_state) {
-        to[reached].add_product(from[state], kind.members.size());
+        to[reached].add_product(from[state], kind.size);
       }
     }
   }
@@ -244,8 +312,7 @@ void PassphraseCounts::tabulate(std::uint32_t words) {
       for (const Kind& kind : kinds) {
         const std::uint32_t to = next(reachable_[piece][i], kind);
         if (to != no_state) {
-          endings_[piece][i].add_product(endings_[piece + 1][position(piece + 1, to)],
-                                         kind.members.size());
+          endings_[piece][i].add_product(endings_[piece + 1][position(piece + 1, to)], kind.size);
         }
       }
     }
@@ -261,6 +328,9 @@ std::size_t PassphraseCounts::position(std::size_t piece, std::uint32_t state) c
 
 void PassphraseCounts::unrank(const Natural& index, std::span<std::uint32_t> choices) {
   const auto words = static_cast<std::uint32_t>(choices.size() / 2 + 1);
+  if (!members_kept_) {
+    classify_words(true);
+  }
   if (tabulated_ != words) {
     tabulate(words);
   }
@@ -277,12 +347,12 @@ void PassphraseCounts::unrank(const Natural& index, std::span<std::uint32_t> cho
       }
       const Natural& endings = endings_[piece + 1][position(piece + 1, to)];
       block_.wipe();
-      block_.add_product(endings, kind.members.size());
+      block_.add_product(endings, kind.size);
       if (rest_ >= block_) {
         rest_ -= block_;
         continue;
       }
-      choices[piece] = kind.members[rest_.divide(kind.members.size())];
+      choices[piece] = kind.members[rest_.divide(kind.size)];
       state = to;
       break;
     }
@@ -296,6 +366,13 @@ bool PassphraseCounts::allows(std::span<const char> passphrase) const {
     return false;
   }
   std::uint32_t met = 0;
+  if (max_run_ >= passphrase.size()) {
+    // No run can be too long: only the requirements to check.
+    for (const char c : passphrase) {
+      met |= met_by_[static_cast<unsigned char>(c) & 0x7FU];
+    }
+    return met == all_met_;
+  }
   std::uint32_t run = 0;
   char last = 0;
   for (const char c : passphrase) {

@@ -1,6 +1,7 @@
 #include "passgen/passphrase_pieces.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "passgen/visible_text.h"
@@ -25,20 +26,11 @@ WordList list_of(const WordList& words, const std::vector<std::uint32_t>& kept) 
   return std::get<WordList>(read_word_list(text));
 }
 
-}  // namespace
-
-std::string PassphrasePieces::form(std::uint32_t id) const {
-  std::string text;
-  append_form(id, text);
-  return text;
-}
-
-std::variant<PassphrasePieces, std::string> fit_to_characters(const PassphraseStyle& style,
-                                                              CharSet allowed) {
-  PassphrasePieces pieces;
-  pieces.style = style;
+// The forms of the words whose characters `allowed` holds, into `pieces`,
+// with the list cut down to those words; or why too few are left.
+std::optional<std::string> fit_words(const PassphraseStyle& style, CharSet allowed,
+                                     PassphrasePieces& pieces) {
   const WordList& words = style.words;
-  pieces.listed_words = words.size();
   // Which forms of each word the case writes and the characters allow.
   std::vector<std::uint32_t> kept;
   std::vector<std::uint8_t> allowed_forms;  // bit 0: as listed, bit 1: title form
@@ -74,14 +66,56 @@ std::variant<PassphrasePieces, std::string> fit_to_characters(const PassphraseSt
   if (kept.size() < words.size()) {
     pieces.style.words = list_of(words, kept);
   }
+  pieces.listed_forms.reserve(2 * kept.size());
   for (std::uint32_t i = 0; i < kept.size(); ++i) {
     for (std::uint32_t title = 0; title < 2; ++title) {
       if ((allowed_forms[i] >> title & 1U) != 0) {
-        pieces.forms.push_back(i << 1U | title);
+        pieces.listed_forms.push_back(i << 1U | title);
       }
     }
   }
+  return std::nullopt;
+}
 
+}  // namespace
+
+std::string PassphrasePieces::form(std::uint32_t id) const {
+  std::string text;
+  append_form(id, text);
+  return text;
+}
+
+std::variant<PassphrasePieces, std::string> fit_to_characters(const PassphraseStyle& style,
+                                                              CharSet allowed) {
+  PassphrasePieces pieces;
+  pieces.style = style;
+  const WordList& words = style.words;
+  pieces.listed_words = words.size();
+  // Mostly every character of the list is allowed, capitals too: then
+  // every form is, and one pass over the text tells.
+  if ((CharSet::in_text(words.text()) | classes::upper).subset_of(allowed)) {
+    // Each word as listed, or in title form, or both where the title
+    // form differs from it.
+    bool both = true;
+    for (std::uint32_t i = 0; i < words.size() && both; ++i) {
+      both = small_letter(words[i][0]);
+    }
+    if (style.word_case != WordCase::random || both) {
+      const bool random = style.word_case == WordCase::random;
+      pieces.implicit_forms = words.size() * (random ? 2 : 1);
+      pieces.stride = random ? 1 : 2;
+      pieces.offset = style.word_case == WordCase::title ? 1 : 0;
+    } else {
+      for (std::uint32_t i = 0; i < words.size(); ++i) {
+        pieces.listed_forms.push_back(i << 1U);
+        if (small_letter(words[i][0])) {
+          pieces.listed_forms.push_back(i << 1U | 1U);
+        }
+      }
+    }
+  } else if (auto problem = fit_words(style, allowed, pieces)) {
+    return std::move(*problem);
+  }
   if (style.separator_set.empty()) {
     pieces.given_gaps = 1;
     if (!all_in(style.separator, allowed)) {

@@ -31,6 +31,40 @@ std::uint32_t draw_below(RandomPool& pool, std::uint32_t count) {
   }
 }
 
+std::uint32_t SmallDraws::below(std::uint32_t count) {
+  if (count > 65536) {
+    pool_.consume(used_);
+    bytes_ = {};
+    used_ = 0;
+    return draw_below(pool_, count);
+  }
+  // As draw_below(): only values below the largest multiple of the count
+  // that the bytes hold are used.
+  const std::size_t size = count <= 256 ? 1 : 2;
+  const std::uint32_t values = size == 1 ? 256 : 65536;
+  const std::uint32_t limit = values - values % count;
+  for (;;) {
+    if (bytes_.size() - used_ < size) {
+      pool_.consume(used_);
+      used_ = 0;
+      bytes_ = pool_.peek(64);
+      if (bytes_.size() < size) {
+        // A pair split at the end of the pool's block.
+        bytes_ = {};
+        return draw_below(pool_, count);
+      }
+    }
+    std::uint32_t value = bytes_[used_];
+    if (size == 2) {
+      value |= static_cast<std::uint32_t>(bytes_[used_ + 1]) << 8U;
+    }
+    used_ += size;
+    if (value < limit) {
+      return value % count;
+    }
+  }
+}
+
 void draw_index(RandomPool& pool, const Natural& total, Natural& index,
                 SecretVector<std::uint8_t>& bytes) {
   // As many bits as the count has, drawn until they fall below it: more

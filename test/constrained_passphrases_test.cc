@@ -87,8 +87,8 @@ TEST(ConstrainedPassphrases, KnowsItsRangeOfWords) {
   } cases[] = {
       {policy(printable), {1, most_words_built_whole}},
       {policy(printable, {digits}), {2, most_words_built_whole}},  // a digit between two
-      {capped(policy(printable), 11), {1, 6}},                      // c-c-c-c-c-c
-      {capped(policy(printable, {"3"}), 11), {1, 0}},               // no 3 anywhere
+      {capped(policy(printable), 11), {1, 6}},                     // c-c-c-c-c-c
+      {capped(policy(printable, {"3"}), 11), {1, 0}},              // no 3 anywhere
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ConstrainedPassphrases(pool, style, c.policy).lengths(), c.words);
@@ -121,8 +121,9 @@ TEST(ConstrainedPassphrases, RefusalsNameTheRequirementOrLimitAndTheOptionThatHe
       {digits_between, bounds, 20,
        "no passphrase of 20 words fits apple.com's maxlength of 63 characters; --word-list=short "
        "has shorter words"},
-      {digits_between, bounds, 3, "no passphrase of 3 words reaches apple.com's minlength of 40 "
-                                  "characters"},
+      {digits_between, bounds, 3,
+       "no passphrase of 3 words reaches apple.com's minlength of 40 "
+       "characters"},
       {lower, policy(printable), 129,
        "invalid word count '129': passphrases under rules are built whole, of at most 128 words"},
       {lower, policy(printable), 4, ""},

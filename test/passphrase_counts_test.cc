@@ -35,12 +35,12 @@ void each_passphrase(const PassphrasePieces& pieces, std::uint32_t words,
     if (piece == choices.size()) {
       std::string text;
       for (std::size_t i = 0; i < choices.size(); ++i) {
-        text += i % 2 == 0 ? pieces.form(pieces.forms[choices[i]]) : pieces.gaps[choices[i]];
+        text += i % 2 == 0 ? pieces.form(pieces.form_id(choices[i])) : pieces.gaps[choices[i]];
       }
       visit(choices, text);
       return;
     }
-    const std::size_t options = piece % 2 == 0 ? pieces.forms.size() : pieces.gaps.size();
+    const std::size_t options = piece % 2 == 0 ? pieces.form_count() : pieces.gaps.size();
     for (std::uint32_t option = 0; option < options; ++option) {
       choices[piece] = option;
       choose(piece + 1);
@@ -67,8 +67,7 @@ TEST(PassphraseCounts, CountsAndNumbersEveryAllowedPassphraseOnce) {
       {"a capital in random case, and a lower bound", WordCase::random, "", "+-",
        bounded(policy(printable, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ"}), 7, longest_length)},
       {"runs across the boundaries of words", WordCase::lower, "", "b-", policy(printable, {}, 2)},
-      {"no repeats at all, with no separator", WordCase::lower, "", "",
-       policy(printable, {}, 1)},
+      {"no repeats at all, with no separator", WordCase::lower, "", "", policy(printable, {}, 1)},
       {"two requirements, a cap and a limit on repeats", WordCase::random, "", "b3-",
        bounded(policy(printable, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0123456789"}, 2), 1, 10)},
       {"a character left out takes its words and separators", WordCase::lower, "", "-+",
@@ -76,7 +75,8 @@ TEST(PassphraseCounts, CountsAndNumbersEveryAllowedPassphraseOnce) {
   };
   for (const auto& c : cases) {
     const PassphraseStyle style{words, c.word_case, c.separator, c.separator_set};
-    const PassphrasePieces pieces = std::get<PassphrasePieces>(fit_to_characters(style, c.policy.allowed));
+    const PassphrasePieces pieces =
+        std::get<PassphrasePieces>(fit_to_characters(style, c.policy.allowed));
     PassphraseCounts counts(pieces, c.policy);
     ASSERT_TRUE(counts.countable()) << c.name;
     for (std::uint32_t n = 1; n <= 3; ++n) {

@@ -26,6 +26,16 @@ TEST(PassphrasePieces, LeavesOnlyFormsAndSeparatorsOfAllowedCharacters) {
        printable,
        {"ab", "Ab", "3x", "Cd"},
        {"-"}},
+      {"every word with two forms, as in the built-in lists",
+       {list_of("ab\ncd\n"), WordCase::random, "-", ""},
+       printable,
+       {"ab", "Ab", "cd", "Cd"},
+       {"-"}},
+      {"title case, every form allowed",
+       {list_of("ab\n3x\n"), WordCase::title, "-", ""},
+       printable,
+       {"Ab", "3x"},
+       {"-"}},
       {"no capitals: random case keeps the forms as listed",
        {list_of("ab\n3x\nCd\n"), WordCase::random, "-", ""},
        no_capitals,
@@ -57,7 +67,8 @@ TEST(PassphrasePieces, LeavesOnlyFormsAndSeparatorsOfAllowedCharacters) {
     ASSERT_TRUE(std::holds_alternative<PassphrasePieces>(fitted)) << c.name;
     const PassphrasePieces& pieces = std::get<PassphrasePieces>(fitted);
     std::vector<std::string> forms;
-    for (const std::uint32_t id : pieces.forms) {
+    for (std::size_t form = 0; form < pieces.form_count(); ++form) {
+      const std::uint32_t id = pieces.form_id(form);
       forms.push_back(pieces.form(id));
     }
     EXPECT_EQ(forms, c.forms) << c.name;

@@ -343,8 +343,8 @@ TEST(Program, EveryPassphraseMeetsTheRulesItWasMadeFor) {
       "required: [aeiou]; required: [xyzq]; allowed: lower, digit",
   };
   for (const char* text : rules) {
-    const Outcome result = run_arguments({"-w", "--rules", text, "--case=random",
-                                          "--separator-set=0123456789-", "3", "200"});
+    const Outcome result = run_arguments(
+        {"-w", "--rules", text, "--case=random", "--separator-set=0123456789-", "3", "200"});
     ASSERT_EQ(result.status, 0) << text << result.err;
     const PasswordPolicy policy = std::get<PasswordPolicy>(make_policy(
         testing::options(std::get<PasswordRules>(parse_rules(text))), classes::printable));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,23 @@ class CharSet {
     CharSet set;
     for (const char c : chars) {
       set.insert(c);
+    }
+    return set;
+  }
+
+  // The same for a long text, such as a word list: marking each byte in a
+  // table and reading the table once is a few times quicker than testing
+  // and inserting each.
+  static CharSet in_text(std::string_view text) {
+    std::array<bool, 256> seen{};
+    for (const char c : text) {
+      seen[static_cast<unsigned char>(c)] = true;
+    }
+    CharSet set;
+    for (char c = ' '; c <= '~'; ++c) {
+      if (seen[static_cast<unsigned char>(c)]) {
+        set.insert(c);
+      }
     }
     return set;
   }

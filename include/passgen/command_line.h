@@ -46,8 +46,8 @@ struct Command {
   // --site: only the words and separators of the style that it allows
   // are drawn.
   bool words_follow_policy = false;
-  PassphraseStyle style;              // --word-list, --case, --separator(-set)
-  std::optional<SiteLookup> site;     // --site
+  PassphraseStyle style;           // --word-list, --case, --separator(-set)
+  std::optional<SiteLookup> site;  // --site
   // Where the policy's bounds on the length come from, for messages: a
   // site, "--rules", or nothing.
   std::string min_length_by;

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "passgen/natural.h"
@@ -37,6 +37,7 @@ class PassphraseCounts {
   // product.
   static constexpr std::size_t most_states = std::size_t{1} << 16U;
 
+  // The pieces must outlive it.
   PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy);
 
   // Whether the states fit most_states: if not, nothing else may be used.
@@ -63,15 +64,32 @@ class PassphraseCounts {
     std::uint32_t lead = 0;   // how often the first character comes in a row
     std::uint32_t last = 0;
     std::uint32_t trail = 0;
+    std::uint32_t size = 0;  // how many pieces are of the kind
+    // Which they are: kept once numbering needs them. The large list in
+    // random case has 15552 forms, and counting alone needs only sizes.
     std::vector<std::uint32_t> members;
   };
   static constexpr std::uint32_t no_state = 0xFFFFFFFFU;
 
   // Kinds by length, requirements met, first, lead, last and trail.
-  using KindIndex = std::map<std::array<std::uint32_t, 6>, std::size_t>;
+  using KindKey = std::array<std::uint32_t, 6>;
+  struct KindHash {
+    std::size_t operator()(const KindKey& key) const {
+      std::uint64_t hash = 0;
+      for (const std::uint32_t part : key) {
+        hash = (hash ^ part) * 0x100000001B3U;  // FNV-1a's prime, a part at a time
+      }
+      return static_cast<std::size_t>(hash ^ (hash >> 32U));
+    }
+  };
+  using KindIndex = std::unordered_map<KindKey, std::size_t, KindHash>;
 
+  // Sorts the forms into word_kinds_, with their members if asked.
+  void classify_words(bool keep_members);
   void add_kind(std::vector<Kind>& kinds, KindIndex& index, std::string_view text,
-                std::uint32_t member);
+                std::uint32_t member, bool keep_member);
+  void add_member(std::vector<Kind>& kinds, KindIndex& index, Kind kind, std::uint32_t member,
+                  bool keep_member);
   [[nodiscard]] std::uint32_t next(std::uint32_t state, const Kind& kind) const;
   [[nodiscard]] bool accepted(std::uint32_t state) const;
   [[nodiscard]] std::uint32_t start() const { return 0; }
@@ -84,7 +102,10 @@ class PassphraseCounts {
   // Where `state` is among those reachable before `piece`.
   [[nodiscard]] std::size_t position(std::size_t piece, std::uint32_t state) const;
 
+  const PassphrasePieces& pieces_;
   bool countable_ = true;
+  bool runs_matter_ = false;  // a form may repeat a character too often
+  bool members_kept_ = false;
   std::vector<std::uint32_t> met_by_;  // for each character code
   std::uint32_t all_met_ = 0;
   std::uint32_t min_length_ = 1;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "passgen/natural.h"
 #include "passgen/random_pool.h"
@@ -10,6 +12,26 @@ namespace passgen {
 
 // A number below `count` (1 to 2^32 - 1), every one exactly equally likely.
 std::uint32_t draw_below(RandomPool& pool, std::uint32_t count);
+
+// Numbers below small counts, each exactly equally likely, for drawing
+// many in a row: one byte for a count up to 256, two up to 65536, read
+// straight from the pool's block rather than copied out one at a time.
+// While it lives, nothing else may draw from the pool.
+class SmallDraws {
+ public:
+  explicit SmallDraws(RandomPool& pool) : pool_(pool) {}
+  ~SmallDraws() { pool_.consume(used_); }
+  SmallDraws(const SmallDraws&) = delete;
+  SmallDraws& operator=(const SmallDraws&) = delete;
+
+  // A number below `count` (1 to 2^32 - 1).
+  std::uint32_t below(std::uint32_t count);
+
+ private:
+  RandomPool& pool_;
+  std::span<const std::uint8_t> bytes_;  // peeked; the first used_ are used
+  std::size_t used_ = 0;
+};
 
 // Sets `index` to a number below `total` (not 0), every one exactly equally
 // likely; `bytes` is scratch for the bytes it is made of, wiped after use.
