@@ -246,6 +246,19 @@ def main():
              Command([passgen, "-w", "6", f"--word-list={large_list}"]), passgen_words,
              "passgen -w 6", 1.5)
 
+    # Passphrases shaped to meet rules: a site's, at start-up and in memory,
+    # and -y's four classes in bulk.
+    passgen_site_words = Command([passgen, "--site", "apple.com", "-w", "6", "--case=random",
+                                  "--separator-set=0123456789"])
+    start_up("passgen --site apple.com -w 6 --case=random --separator-set=0123456789",
+             passgen_site_words, passgen_one, "passgen 16", 2)
+    slower("passgen -w 5 --case=random --separator-set='0123456789!#$%' -y 1000000",
+           Command([passgen, "-w", "5", "--case=random", "--separator-set=0123456789!#$%", "-y",
+                    str(REQUESTS)]),
+           Command([passgen, "-w", "5", str(REQUESTS)]), "passgen -w 5 1000000", 4, 9)
+    peak("passgen --site apple.com -w 6 --case=random --separator-set=0123456789",
+         passgen_site_words)
+
     # Sites: the lookup and the default length at start-up, bulk against
     # -y, and a large sites file read at run time.
     passgen_site = Command([passgen, "--site", "apple.com"])

@@ -2,7 +2,8 @@
 // that what it accepts is well formed, that an error points inside the
 // text, and that the rules it read, written out again in the language,
 // read back the same. Then it draws a password of the shortest allowed
-// length by both exact methods and checks it against the rules as read.
+// length, and a passphrase of the fewest words of a small list, by both
+// exact methods, and checks them against the rules as read.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "fakes.h"
 #include "fuzz_checks.h"
+#include "passgen/constrained_passphrases.h"
 #include "passgen/constrained_passwords.h"
 #include "passgen/password_maker.h"
 #include "passgen/password_rules.h"
@@ -103,6 +105,45 @@ void draw_and_check(const passgen::PasswordRules& rules) {
   }
 }
 
+void draw_passphrase_and_check(const passgen::PasswordRules& rules) {
+  passgen::CharacterOptions options;
+  options.rules = rules;
+  const auto made = passgen::make_policy(options, passgen::classes::printable);
+  if (!std::holds_alternative<passgen::PasswordPolicy>(made)) {
+    return;
+  }
+  // Words of each kind of character, runs within and across them.
+  static const auto words =
+      std::get<passgen::WordList>(passgen::read_word_list("ab\nBc\n3d\nx-y\nzz\nq!\naa\n"));
+  const passgen::PassphraseStyle style{words, passgen::WordCase::random, "-", "-1! "};
+  passgen::testing::SplitMix random;
+  passgen::RandomPool pool(random);
+  passgen::ConstrainedPassphrases maker(pool, style, std::get<passgen::PasswordPolicy>(made));
+  const passgen::LengthRange lengths = maker.lengths();
+  if (lengths.empty()) {
+    if (!maker.refusal(0)) {
+      fail("no word count serves, and no reason is given");
+    }
+    return;
+  }
+  if (maker.refusal(lengths.shortest) || !maker.refusal(lengths.longest + 1)) {
+    fail("the range of word counts and the refusals disagree");
+  }
+  passgen::SecretVector<char> passphrase;
+  for (const auto method : {passgen::ConstrainedPassphrases::Method::by_index,
+                            passgen::ConstrainedPassphrases::Method::retry}) {
+    if (method == passgen::ConstrainedPassphrases::Method::retry &&
+        maker.method_for(lengths.shortest) != method) {
+      continue;  // retrying could take for ever
+    }
+    maker.fill(lengths.shortest, method, passphrase);
+    if (!passgen::testing::meets(as_written(rules),
+                                 std::string_view(passphrase.data(), passphrase.size()))) {
+      fail("a drawn passphrase breaks the rules");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -132,5 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("the rules written out read back otherwise");
   }
   draw_and_check(rules);
+  draw_passphrase_and_check(rules);
   return 0;
 }
