@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "passgen/binary_log.h"
+#include "passgen/failure.h"
 #include "passgen/uniform_draws.h"
 #include "passgen/visible_text.h"
 
@@ -203,6 +204,9 @@ ConstrainedPassphrases::Method ConstrainedPassphrases::method_for(std::uint32_t 
 
 void ConstrainedPassphrases::fill(std::uint32_t words, Method method,
                                   SecretVector<char>& passphrase) {
+  if (counts_->total(words).is_zero()) {
+    throw Failure(refusal(words).value_or("no passphrase meets these settings"));
+  }
   // Written in place into room for the longest, then cut to size.
   passphrase.resize(most_bytes(words));
   std::size_t size = 0;

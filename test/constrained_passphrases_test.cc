@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "passgen/failure.h"
 #include "policies.h"
 #include "statistics.h"
 
@@ -91,7 +92,16 @@ TEST(ConstrainedPassphrases, KnowsItsRangeOfWords) {
       {capped(policy(printable, {"3"}), 11), {1, 0}},              // no 3 anywhere
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ConstrainedPassphrases(pool, style, c.policy).lengths(), c.words);
+    ConstrainedPassphrases maker(pool, style, c.policy);
+    EXPECT_EQ(maker.lengths(), c.words);
+    // Below the range there is nothing to draw: an error, not a search
+    // that never ends.
+    SecretVector<char> passphrase;
+    for (const Method method : {Method::retry, Method::by_index}) {
+      if (c.words.shortest > 1 || c.words.empty()) {
+        EXPECT_THROW(maker.fill(1, method, passphrase), Failure);
+      }
+    }
   }
 }
 

@@ -36,6 +36,10 @@ class ConstrainedPassphrases final : public PasswordMaker {
  public:
   ConstrainedPassphrases(RandomPool& pool, const PassphraseStyle& style,
                          const PasswordPolicy& policy, BoundNames bounds = {});
+  ~ConstrainedPassphrases() override = default;
+  // The counts refer to the pieces it holds.
+  ConstrainedPassphrases(const ConstrainedPassphrases&) = delete;
+  ConstrainedPassphrases& operator=(const ConstrainedPassphrases&) = delete;
 
   [[nodiscard]] LengthRange lengths() const override { return lengths_; }
   [[nodiscard]] double bits(std::uint32_t length) const override;
@@ -51,7 +55,8 @@ class ConstrainedPassphrases final : public PasswordMaker {
   enum class Method { retry, by_index };
   [[nodiscard]] Method method_for(std::uint32_t words) const;
   // Builds an allowed passphrase of `words` words in `passphrase`, by the
-  // method given.
+  // method given. Where there is none (refusal() says why), it throws
+  // Failure rather than search for ever.
   void fill(std::uint32_t words, Method method, SecretVector<char>& passphrase);
 
  private:
