@@ -273,6 +273,25 @@ TEST(PassgenThroughPipes, TheDialogueFollowsTheSettings) {
   EXPECT_EQ(plain(outcome.err), "passgen: 16.6 bits\n");
 }
 
+TEST(PassgenThroughPipes, TheDialogueMakesPassphrasesUnderRules) {
+  // Three letters at least to a word and a digit between two: 2 to 7
+  // words fit in 30 characters.
+  const Outcome outcome = run_passgen(
+      "1\n3\n", testing::Stdin::text, testing::Stdout::captured, std::chrono::seconds(60),
+      {"-v", "-w", "--rules", "maxlength: 30; required: upper; required: digit; allowed: lower",
+       "--case=title", "--separator-set=0123456789"});
+  EXPECT_EQ(exit_code(outcome.status), 0);
+  EXPECT_TRUE(std::regex_match(
+      plain(outcome.out),
+      std::regex(banner + prompt + "Invalid length, choose one from 2 to 7\n" + prompt + label +
+                 "[A-Z][a-z]+[0-9][A-Z][a-z]+[0-9][A-Z][a-z]+\n" + prompt + "\n")))
+      << outcome.out;
+  // Four words hold a hyphen, which the rules do not allow.
+  EXPECT_EQ(plain(outcome.err),
+            "passgen: 7772 of 7776 words left, in 7772 forms; 10 of 10 separators left: "
+            "'0123456789'\npassgen: 45.4 bits\n");
+}
+
 TEST(PassgenThroughPipes, TheDialogueInWordsAsksAndAnswersAsForCharacters) {
   const Outcome outcome = run_passgen("3\n0\n", testing::Stdin::text, testing::Stdout::captured,
                                       std::chrono::seconds(60), {"-w", "--separator=."});

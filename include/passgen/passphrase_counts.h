@@ -88,11 +88,11 @@ class PassphraseCounts {
   void classify_words(bool keep_members);
   void add_kind(std::vector<Kind>& kinds, KindIndex& index, std::string_view text,
                 std::uint32_t member, bool keep_member);
-  void add_member(std::vector<Kind>& kinds, KindIndex& index, Kind kind, std::uint32_t member,
-                  bool keep_member);
+  static void add_member(std::vector<Kind>& kinds, KindIndex& index, Kind kind,
+                         std::uint32_t member, bool keep_member);
   [[nodiscard]] std::uint32_t next(std::uint32_t state, const Kind& kind) const;
   [[nodiscard]] bool accepted(std::uint32_t state) const;
-  [[nodiscard]] std::uint32_t start() const { return 0; }
+  [[nodiscard]] static constexpr std::uint32_t start() { return 0; }
   // Applies a piece of `kinds` to the counts of `from`, into `to`.
   void advance(const std::vector<Kind>& kinds, const std::vector<Natural>& from,
                std::vector<Natural>& to) const;
