@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto site = passgen::parse_site(text);
   if (const auto* host = std::get_if<std::string>(&site)) {
     check_host(*host);
-    passgen::SiteTable().rules_for(*host);
+    static_cast<void>(passgen::SiteTable().rules_for(*host));
   } else {
     check_shown(std::get<passgen::HostError>(site).message);
   }

@@ -26,6 +26,17 @@ PasswordPolicy bounded(PasswordPolicy base, std::uint32_t min_length, std::uint3
 
 using Choices = std::vector<std::uint32_t>;
 
+// A row of choices as one number, for sets of them: each choice is below
+// 64 here. (Sets of vectors compare with memcmp on big-endian machines,
+// which GCC 12 warns of wrongly.)
+std::uint64_t key(const Choices& choices) {
+  std::uint64_t number = 0;
+  for (const std::uint32_t choice : choices) {
+    number = number * 64 + choice;
+  }
+  return number;
+}
+
 // Calls `visit` with every row of choices of `words` words and its text,
 // listed here apart from the counting.
 void each_passphrase(const PassphrasePieces& pieces, std::uint32_t words,
@@ -80,21 +91,21 @@ TEST(PassphraseCounts, CountsAndNumbersEveryAllowedPassphraseOnce) {
     PassphraseCounts counts(pieces, c.policy);
     ASSERT_TRUE(counts.countable()) << c.name;
     for (std::uint32_t n = 1; n <= 3; ++n) {
-      std::set<Choices> allowed;
+      std::set<std::uint64_t> allowed;
       each_passphrase(pieces, n, [&](const Choices& choices, const std::string& text) {
         EXPECT_EQ(counts.allows(text), meets(c.policy, text)) << c.name << ": " << text;
         if (meets(c.policy, text)) {
-          allowed.insert(choices);
+          allowed.insert(key(choices));
         }
       });
       const std::string name = std::string(c.name) + ", " + std::to_string(n) + " words";
       ASSERT_EQ(counts.total(n), Natural(allowed.size())) << name;
-      std::set<Choices> numbered;
+      std::set<std::uint64_t> numbered;
       for (std::uint64_t index = 0; index < allowed.size(); ++index) {
         Choices choices(2 * n - 1);
         counts.unrank(Natural(index), choices);
-        EXPECT_TRUE(allowed.contains(choices)) << name << ", index " << index;
-        numbered.insert(choices);
+        EXPECT_TRUE(allowed.contains(key(choices))) << name << ", index " << index;
+        numbered.insert(key(choices));
       }
       EXPECT_EQ(numbered.size(), allowed.size()) << name;
     }
