@@ -5,6 +5,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "passgen/password_counts.h"
+
 namespace passgen {
 
 namespace {
@@ -362,28 +364,8 @@ void PassphraseCounts::unrank(const Natural& index, std::span<std::uint32_t> cho
 }
 
 bool PassphraseCounts::allows(std::span<const char> passphrase) const {
-  if (passphrase.size() < min_length_ || passphrase.size() > max_length_) {
-    return false;
-  }
-  std::uint32_t met = 0;
-  if (max_run_ >= passphrase.size()) {
-    // No run can be too long: only the requirements to check.
-    for (const char c : passphrase) {
-      met |= met_by_[static_cast<unsigned char>(c) & 0x7FU];
-    }
-    return met == all_met_;
-  }
-  std::uint32_t run = 0;
-  char last = 0;
-  for (const char c : passphrase) {
-    met |= met_by_[static_cast<unsigned char>(c) & 0x7FU];
-    run = c == last ? run + 1 : 1;
-    last = c;
-    if (run > max_run_) {
-      return false;
-    }
-  }
-  return met == all_met_;
+  return passphrase.size() >= min_length_ && passphrase.size() <= max_length_ &&
+         meets_requirements_and_runs(passphrase, met_by_, all_met_, max_run_);
 }
 
 }  // namespace passgen

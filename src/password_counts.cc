@@ -365,26 +365,31 @@ void PasswordCounts::unrank(const Natural& index, std::span<char> password) {
   block_.wipe();
 }
 
-bool PasswordCounts::allows(std::span<const char> password) const {
+bool meets_requirements_and_runs(std::span<const char> text, std::span<const std::uint32_t> met_by,
+                                 std::uint32_t all_met, std::uint32_t max_run) {
   std::uint32_t met = 0;
-  if (max_run_ >= password.size()) {
+  if (max_run >= text.size()) {
     // No run can be too long: only the requirements to check.
-    for (const char c : password) {
-      met |= met_by_[static_cast<unsigned char>(c) & 0x7FU];
+    for (const char c : text) {
+      met |= met_by[static_cast<unsigned char>(c) & 0x7FU];
     }
-    return met == all_met_;
+    return met == all_met;
   }
   std::uint32_t run = 0;
   char last = 0;
-  for (const char c : password) {
-    met |= met_by_[static_cast<unsigned char>(c) & 0x7FU];
+  for (const char c : text) {
+    met |= met_by[static_cast<unsigned char>(c) & 0x7FU];
     run = c == last ? run + 1 : 1;
     last = c;
-    if (run > max_run_) {
+    if (run > max_run) {
       return false;
     }
   }
-  return met == all_met_;
+  return met == all_met;
+}
+
+bool PasswordCounts::allows(std::span<const char> password) const {
+  return meets_requirements_and_runs(password, met_by_, all_met_, max_run_);
 }
 
 void PasswordCounts::forget() {

@@ -13,6 +13,13 @@
 
 namespace passgen {
 
+// Whether `text` holds a character of every requirement and repeats none
+// more than `max_run` times in a row: `met_by` gives, for each character
+// code below 128, the requirements (as bits) it meets, `all_met` all of
+// them. Passwords and passphrases under rules are checked alike.
+bool meets_requirements_and_runs(std::span<const char> text, std::span<const std::uint32_t> met_by,
+                                 std::uint32_t all_met, std::uint32_t max_run);
+
 // Counts, exactly, the passwords of each length that a policy allows, and
 // numbers them: unrank() gives the password with a given index, so that an
 // index drawn uniformly below total() gives every allowed password with
