@@ -172,23 +172,22 @@ std::optional<std::string> ConstrainedPassphrases::refusal(std::uint32_t length)
   if (auto unmet = unmet_requirement(length)) {
     return unmet;
   }
-  const std::uint32_t words = length == 0 ? lengths_.longest + 1 : length;
+  if (length == 0) {
+    return "no passphrase of up to " + std::to_string(lengths_.longest) +
+           " words meets these settings";
+  }
   const std::uint64_t shortest =
-      std::uint64_t{words} * shortest_form_ + std::uint64_t{words - 1} * shortest_gap_;
-  if (length != 0 && shortest > policy_.max_length) {
+      std::uint64_t{length} * shortest_form_ + std::uint64_t{length - 1} * shortest_gap_;
+  if (shortest > policy_.max_length) {
     return "no passphrase" + of_words(length) + " fits " +
            bound(bounds_.max_length, "the maxlength", policy_.max_length) +
            (large_list_ ? "; --word-list=short has shorter words" : "");
   }
   const std::uint64_t longest =
-      std::uint64_t{words} * longest_form_ + std::uint64_t{words - 1} * longest_gap_;
-  if (length != 0 && longest < policy_.min_length) {
+      std::uint64_t{length} * longest_form_ + std::uint64_t{length - 1} * longest_gap_;
+  if (longest < policy_.min_length) {
     return "no passphrase" + of_words(length) + " reaches " +
            bound(bounds_.min_length, "the minlength", policy_.min_length);
-  }
-  if (length == 0) {
-    return "no passphrase of up to " + std::to_string(lengths_.longest) +
-           " words meets these settings";
   }
   if (counts_->total(length).is_zero()) {
     return "no passphrase" + of_words(length) + " meets these settings";

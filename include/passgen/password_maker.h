@@ -45,7 +45,8 @@ class PasswordMaker {
   [[nodiscard]] virtual std::uint32_t strongest_length() const { return lengths().longest; }
 
   // Why there is no password of `length`, if there is none though
-  // lengths() may hold it; nothing where it does not know better.
+  // lengths() may hold it; nothing where it does not know better. A length
+  // of 0 asks why there is none at any length, once lengths() is empty.
   [[nodiscard]] virtual std::optional<std::string> refusal(std::uint32_t /*length*/) const {
     return std::nullopt;
   }
