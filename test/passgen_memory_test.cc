@@ -124,6 +124,12 @@ TEST(PassgenMemory, ACoreDumpWhileItWaitsHoldsNoPieceOfAPrintedPassword) {
       {"words in both cases, separators drawn",
        {"-w", "--case=random", "--separator-set=0123456789", "--word-list=short"},
        "6\n10\n40\n6\n10\n40\n"},
+      {"words under rules, retried",
+       {"-w", "--case=random", "--separator-set=0123456789!", "-y"},
+       "6\n10\n40\n6\n10\n40\n"},
+      {"words under rules, by index",
+       {"-w", "--rules", "required: [q]; required: [z]; required: [x]; allowed: lower, [-]"},
+       "3\n4\n5\n3\n4\n5\n"},
   };
   const auto folder = std::filesystem::temp_directory_path() / "passgen-core-test";
   std::filesystem::create_directories(folder);
