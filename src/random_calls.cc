@@ -1,8 +1,11 @@
 #include "passgen/random_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include <utility>
 
 #include "passgen/failure.h"
 
@@ -27,6 +30,16 @@ void fill_by_calls(const RandomCall& call, std::span<std::uint8_t> bytes) {
     empty_answers = 0;
     bytes = bytes.subspan(static_cast<std::size_t>(count));
   }
+}
+
+RandomCall in_chunks(AllOrNothingCall call, std::size_t largest) {
+  return [call = std::move(call), largest](std::span<std::uint8_t> bytes) -> long {
+    const std::size_t count = std::min(bytes.size(), largest);
+    if (call(bytes.data(), count) != 0) {
+      return -1;
+    }
+    return static_cast<long>(count);
+  };
 }
 
 }  // namespace passgen

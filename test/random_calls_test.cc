@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,57 @@ TEST(RandomCalls, AnErrorOrEightEmptyAnswersInARowFail) {
     }
     EXPECT_EQ(source.calls, c.answers.size()) << c.name << ": no call after the failure";
   }
+}
+
+// A getentropy-like call that writes 7s, fails as scripted (by call
+// number, with the error given), and records the sizes it was asked for.
+struct AllOrNothing {
+  std::size_t fails_at = 0;  // 0: never
+  int error = 0;
+  std::vector<std::size_t> sizes;
+
+  AllOrNothingCall call() {
+    return [this](void* buffer, std::size_t size) {
+      sizes.push_back(size);
+      if (sizes.size() == fails_at) {
+        errno = error;
+        return -1;
+      }
+      std::memset(buffer, 7, size);
+      return 0;
+    };
+  }
+};
+
+TEST(RandomCalls, AnAllOrNothingCallIsAskedInChunksOfItsLimitAtMost) {
+  const struct {
+    std::size_t size;
+    AllOrNothing source;
+    std::vector<std::size_t> sizes;
+  } cases[] = {
+      {10, {}, {10}},
+      {256, {}, {256}},
+      {600, {}, {256, 256, 88}},
+      {300, {2, EINTR, {}}, {256, 44, 44}},
+  };
+  for (auto c : cases) {
+    std::vector<std::uint8_t> bytes(c.size, 0);
+    fill_by_calls(in_chunks(c.source.call(), 256), bytes);
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>(c.size, 7)) << c.size;
+    EXPECT_EQ(c.source.sizes, c.sizes) << c.size;
+  }
+}
+
+TEST(RandomCalls, AFailedChunkFailsTheFillWithItsError) {
+  AllOrNothing source{2, EIO, {}};
+  std::vector<std::uint8_t> bytes(600, 0);
+  try {
+    fill_by_calls(in_chunks(source.call(), 256), bytes);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.what(), "the random generator failed: " + std::string(strerror(EIO)));
+  }
+  EXPECT_EQ(source.sizes, (std::vector<std::size_t>{256, 256})) << "no call after the failure";
 }
 
 }  // namespace
