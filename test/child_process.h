@@ -5,6 +5,7 @@
 // every platform; one source file per platform implements this header.
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -148,9 +149,16 @@ inline std::vector<std::string> target_command(const std::string& binary,
 
 inline bool emulated() { return target_command("").size() > 1; }
 
+// The passgen under test: this build's, or the one the environment's
+// PASSGEN_BINARY names (a release archive's, say).
+inline std::string passgen_binary() {
+  const char* other = std::getenv("PASSGEN_BINARY");
+  return other != nullptr && *other != '\0' ? other : PASSGEN_BINARY;
+}
+
 // passgen's command: the binary, then `arguments`.
 inline std::vector<std::string> passgen_command(const std::vector<std::string>& arguments = {}) {
-  return target_command(PASSGEN_BINARY, arguments);
+  return target_command(passgen_binary(), arguments);
 }
 
 // Runs passgen with `arguments` on `input`, as run_command() does.

@@ -3,11 +3,12 @@
 # after a partial command line, and that it knows every long option that
 # passgen --help lists. A shell that is not installed is reported as
 # skipped (status 77), not passed.
-# usage: completion_test.sh bash|zsh|fish SOURCE_FOLDER PASSGEN
+# usage: completion_test.sh bash|zsh|fish SOURCE_FOLDER PASSGEN (PASSGEN_BINARY in the
+# environment wins)
 set -u
 shell=$1
 source_folder=$2
-passgen=$3
+passgen=${PASSGEN_BINARY:-$3}
 completions=$source_folder/completions
 # The completions run passgen itself for the sites it knows.
 PATH=$(dirname "$passgen"):$PATH

@@ -20,7 +20,8 @@ else
 fi
 
 # A fresh folder: make run builds passgen and nothing else, and answers.
-answer=$(printf '8\n' | make -s -C "$source" run BUILD="$work/fresh" 2>&1)
+# (Unoptimised, which builds in a third of the time.)
+answer=$(printf '8\n' | make -s -C "$source" run BUILD="$work/fresh" BUILD_TYPE=Debug 2>&1)
 built_tests=$(find "$work/fresh" -name '*_test' -type f | head -n 3)
 if [[ $answer =~ Your\ Generated\ Password:\ [A-Za-z0-9!]{8} ]] && [ -z "$built_tests" ]; then
   echo "ok: make run in a fresh folder builds passgen alone and answers"

@@ -3,9 +3,9 @@
 # each run must end well, or with status 1 and one "passgen:" line on
 # standard error, or not start at all (the loader's status 127). Never an
 # abort, a crash or a message of the C++ run-time.
-# usage: memory_limit_test.sh PASSGEN
+# usage: memory_limit_test.sh PASSGEN (PASSGEN_BINARY in the environment wins)
 set -u
-passgen=$1
+passgen=${PASSGEN_BINARY:-$1}
 failures=0
 counts=""
 for kib in $(seq 1536 50 8192); do

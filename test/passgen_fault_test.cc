@@ -197,7 +197,7 @@ Outcome run_with_injected_getrandom(const std::string& inject,
                                     const std::vector<std::string>& arguments) {
   std::vector<std::string> command{"strace", "-o", "/dev/null"};
   command.insert(command.end(), {"-e", "trace=getrandom"});
-  command.insert(command.end(), {"-e", "inject=getrandom:" + inject, PASSGEN_BINARY});
+  command.insert(command.end(), {"-e", "inject=getrandom:" + inject, testing::passgen_binary()});
   command.insert(command.end(), arguments.begin(), arguments.end());
   return testing::run_command(command, "", Stdin::text, Stdout::captured, 30s);
 }

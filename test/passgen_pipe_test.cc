@@ -327,7 +327,7 @@ TEST(PassgenThroughPipes, EachAnswerAfterAPauseDrawsAfresh) {
   testing::Pipe output;
   const testing::TempFile errors;
   std::vector<std::string> command{"strace", "-qq", "-e", "trace=getrandom", "-o", trace.path()};
-  command.emplace_back(PASSGEN_BINARY);  // not emulated: see above
+  command.emplace_back(testing::passgen_binary());  // not emulated: see above
   testing::Child child(command, input.reader, output.writer, errors.descriptor());
   input.close_reader();
   output.close_writer();

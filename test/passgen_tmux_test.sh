@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Starts passgen in tmux as a person would at a terminal, types at it with
 # send-keys and reads the screen with capture-pane.
-# Usage: passgen_tmux_test.sh [EMULATOR...] PATH/TO/passgen
+# Usage: passgen_tmux_test.sh [EMULATOR...] PATH/TO/passgen (PASSGEN_BINARY in
+# the environment wins)
 set -euo pipefail
 
 # The command tmux runs: the binary, behind an emulator such as qemu-user
 # when there is one; tmux takes it as one shell command.
-printf -v command '%q ' "${@:1:$#-1}" "$(realpath "${!#}")"
+printf -v command '%q ' "${@:1:$#-1}" "$(realpath "${PASSGEN_BINARY:-${!#}}")"
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 
 server="passgen-test-$$"

@@ -63,6 +63,7 @@ TEST(WordList, Sha256IsRight) {
 }
 
 TEST(WordList, ReadsWordFilesAsTheyArePublished) {
+  const std::string long_word(64, 'x');
   const struct {
     std::string text;
     std::vector<std::string> words;  // in the file's order
@@ -73,7 +74,7 @@ TEST(WordList, ReadsWordFilesAsTheyArePublished) {
       {"11111\tpear\n11112  apple  \n", {"pear", "apple"}},  // dice digits; blanks at the end
       {"\n\npear\n   \n\t\napple\n\n", {"pear", "apple"}},   // empty lines
       {"3d\n12345\nyo-yo\n!?\n", {"3d", "12345", "yo-yo", "!?"}},
-      {std::string(64, 'x') + "\ny\n", {std::string(64, 'x'), "y"}},
+      {long_word + "\ny\n", {long_word, "y"}},
   };
   for (const auto& c : cases) {
     const auto read = read_word_list(c.text);
