@@ -5,11 +5,14 @@
 #
 # bash (bash-completion) looks under /usr, /usr/local and ~/.local; zsh in
 # /usr/share/zsh/vendor-completions and /usr/local/share/zsh/site-functions;
-# fish in /usr/share/fish/vendor_completions.d and under ~/.local.
+# fish in /usr/share/fish/vendor_completions.d and under ~/.local. A
+# distribution whose zsh looks elsewhere gives PASSGEN_ZSH_COMPLETION_DIR.
 
 set(prefix "${CMAKE_INSTALL_PREFIX}")
 set(share "${prefix}/${PASSGEN_DATADIR}")
-if(prefix STREQUAL "/usr")
+if(PASSGEN_ZSH_COMPLETION_DIR)
+  set(zsh_folder "${PASSGEN_ZSH_COMPLETION_DIR}")
+elseif(prefix STREQUAL "/usr")
   set(zsh_folder "${share}/zsh/vendor-completions")
 else()
   set(zsh_folder "${share}/zsh/site-functions")
