@@ -3,11 +3,18 @@
 # each run must end well, or with status 1 and one "passgen:" line on
 # standard error, or not start at all (the loader's status 127). Never an
 # abort, a crash or a message of the C++ run-time.
+# A statically linked passgen has no loader to refuse it: there, glibc's
+# start-up takes memory before passgen's code runs and, when it gets none,
+# dies of SIGSEGV (in _dl_init_paths). That counts as not starting only with
+# nothing written and below every limit that passgen ran under.
 # usage: memory_limit_test.sh PASSGEN (PASSGEN_BINARY in the environment wins)
 set -u
 passgen=${PASSGEN_BINARY:-$1}
 failures=0
 counts=""
+static=$(head -c 4096 "$passgen" | grep -c -a 'ld-linux\|ld64\|ld\.so' || true)
+highest_unstarted=0
+lowest_run=999999
 for kib in $(seq 1536 50 8192); do
   for args in "16" "-y 16" "-w 6" "dialogue"; do
     if [ "$args" = dialogue ]; then
@@ -22,9 +29,14 @@ for kib in $(seq 1536 50 8192); do
       0) ok=$([ -n "$out" ] && [ -z "$err" ] && echo yes) ;;
       1) ok=$([[ $err == passgen:* ]] && [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] && echo yes) ;;
       127) ok=yes ;;
+      139) ok=$([ "$static" = 0 ] && [ -z "$out$err" ] && echo yes) ;;
       *) ok="" ;;
     esac
     counts+="$status"$'\n'
+    case $status in
+      0 | 1) ((kib < lowest_run)) && lowest_run=$kib ;;
+      139) highest_unstarted=$kib ;;
+    esac
     if [ "$ok" != yes ]; then
       echo "FAILED: ulimit -v $kib, passgen $args: status $status, stderr: $err"
       failures=$((failures + 1))
@@ -32,6 +44,10 @@ for kib in $(seq 1536 50 8192); do
   done
 done
 rm -f /tmp/passgen-limit-err.$$
+if ((highest_unstarted >= lowest_run)); then
+  echo "FAILED: killed by SIGSEGV under $highest_unstarted KiB, above $lowest_run KiB where it ran"
+  failures=$((failures + 1))
+fi
 echo "runs by status:"
 sort <<<"$counts" | uniq -c | sed '/^ *[0-9]* $/d'
 exit $((failures > 0))
