@@ -13,11 +13,48 @@ configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(NINJA)) \
   -DCMAKE_BUILD_TYPE=$(2) -DPASSGEN_WERROR=$(WERROR) $(3) >/dev/null
 
 PREFIX       ?= /usr/local
+# Tests run side by side, as many as there are processors: many of them
+# mostly wait on a child process, a terminal or a build.
+JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
+CTEST        := ctest --output-on-failure --parallel $(JOBS)
 
-.PHONY: all configure build run test install package check-package lint lint-man bench \
-        check-sanitize check-valgrind fuzz windows test-windows clean
+# The version, from the project() line of CMakeLists.txt.
+VERSION      := $(shell awk '/^project.passgen VERSION/ { print $$3 }' CMakeLists.txt)
+DIST         ?= dist
+# Which random source CMake builds in: AUTO, getrandom or getentropy.
+RANDOM       ?= AUTO
+# Archives made from a commit are dated by it, so that two builds of one
+# commit are the same bytes.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+export SOURCE_DATE_EPOCH
+
+.PHONY: all help configure build run test install package check-package lint lint-man bench \
+        check-sanitize check-valgrind fuzz windows test-windows static release check-release \
+        check-reproducible dist rpm arch clean
 
 all: build
+
+help:
+	@echo "make [build]             passgen alone, in Release, into build/"
+	@echo "make run                 build passgen and start it"
+	@echo "make test                passgen and its tests, run through CTest"
+	@echo "make install [PREFIX=]   install under PREFIX (/usr/local)"
+	@echo "make lint                manual page, clang-format and clang-tidy checks"
+	@echo "make package             the Debian package, in build/"
+	@echo "make check-package       lintian, hardening-check and a second build of it"
+	@echo "make check-sanitize      the tests under ASan and UBSan [RANDOM=getentropy]"
+	@echo "make check-valgrind      a session under valgrind"
+	@echo "make fuzz                each fuzzer for FUZZ_SECONDS"
+	@echo "make windows | arm64 | s390x             cross-builds"
+	@echo "make test-windows | test-arm64 | test-s390x   their tests, under wine or qemu"
+	@echo "make static              a fully static Linux x86-64 passgen, in build-static/"
+	@echo "make release             archives for Linux x86-64 and arm64 and Windows, in dist/"
+	@echo "make check-release       checks the archives: sums, contents, static binaries, tests"
+	@echo "make check-reproducible  make release again elsewhere and compare the bytes"
+	@echo "make dist                the source archive, in dist/"
+	@echo "make rpm | arch          an .rpm or an Arch package from the recipes in packaging/"
+	@echo "make bench               benchmarks, and passgen against its peers"
+	@echo "make clean               remove every build folder"
 
 configure:
 	@$(call configure,$(BUILD),$(BUILD_TYPE))
@@ -30,9 +67,9 @@ run: build
 	@$(BUILD)/passgen
 
 test:
-	@$(call configure,$(BUILD),$(BUILD_TYPE),-DPASSGEN_TESTS=ON)
+	@$(call configure,$(BUILD),$(BUILD_TYPE),-DPASSGEN_TESTS=ON -DPASSGEN_RANDOM=$(RANDOM))
 	@cmake --build $(BUILD)
-	@ctest --test-dir $(BUILD) --output-on-failure
+	@$(CTEST) --test-dir $(BUILD)
 
 # Installs bin/passgen, its manual page, shell completions and docs under
 # PREFIX (and DESTDIR, if set).
@@ -70,11 +107,12 @@ lint-man:
 check-package: package
 	@scripts/check-package $(BUILD)
 
-# The whole suite again, built with AddressSanitizer and UBSan.
+# The whole suite again, built with AddressSanitizer and UBSan (and with the
+# random source RANDOM names: CI runs it with getentropy).
 check-sanitize:
-	@$(call configure,build-sanitize,Debug,-DPASSGEN_SANITIZE=ON -DPASSGEN_TESTS=ON)
+	@$(call configure,build-sanitize,Debug,-DPASSGEN_SANITIZE=ON -DPASSGEN_TESTS=ON -DPASSGEN_RANDOM=$(RANDOM))
 	@cmake --build build-sanitize
-	@ctest --test-dir build-sanitize --output-on-failure
+	@$(CTEST) --test-dir build-sanitize
 
 # A short session of the real binary under memcheck; any error fails it.
 check-valgrind: build
@@ -101,27 +139,32 @@ fuzz:
 
 # passgen.exe, a statically linked 64-bit Windows console program, cross-built
 # with mingw-w64 into build-windows/.
-windows:
+configure-windows:
 	@$(call configure,build-windows,Release,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+windows: configure-windows
 	@cmake --build build-windows
 	@echo "built build-windows/passgen.exe"
 
 # passgen cross-built for 64-bit ARM and for big-endian IBM Z (s390x) with
 # Debian's cross compilers into build-arm64/ and build-s390x/; their tests
-# run under qemu-user.
+# run under qemu-user. The arm64 passgen is the release archive's, fully
+# static, so its tests test that binary.
 CROSS_TARGETS := arm64 s390x
 triplet_arm64 := aarch64-linux-gnu
 triplet_s390x := s390x-linux-gnu
-.PHONY: $(CROSS_TARGETS) $(addprefix test-,$(CROSS_TARGETS))
-$(CROSS_TARGETS):
-	@$(call configure,build-$@,Release,-DCMAKE_TOOLCHAIN_FILE=cmake/$(triplet_$@).cmake)
+options_arm64 := -DPASSGEN_STATIC=ON
+.PHONY: $(CROSS_TARGETS) $(addprefix test-,$(CROSS_TARGETS)) $(addprefix configure-,$(CROSS_TARGETS)) \
+        configure-windows
+$(addprefix configure-,$(CROSS_TARGETS)): configure-%:
+	@$(call configure,build-$*,Release,-DCMAKE_TOOLCHAIN_FILE=cmake/$(triplet_$*).cmake $(options_$*))
+$(CROSS_TARGETS): %: configure-%
 	@cmake --build build-$@
 	@echo "built build-$@/passgen"
 
 # CTest runs each test program whole here, so the reasons of the GoogleTest
 # cases that skipped themselves are read back from its log.
 $(addprefix test-,$(CROSS_TARGETS)): test-%: %
-	@ctest --test-dir build-$* --output-on-failure
+	@$(CTEST) --test-dir build-$*
 	@grep -h -A1 ': Skipped$$' build-$*/Testing/Temporary/LastTest.log | \
 	  grep -v -e ': Skipped$$' -e '^--$$' | sed 's/^/skipped under emulation: /' || true
 
@@ -134,16 +177,60 @@ test-windows: windows
 	    echo "$$header" | grep -q "^[[:space:]]*$$flag$$" || { echo "passgen.exe lacks $$flag"; exit 1; }; \
 	  done; echo "passgen.exe: ASLR with high-entropy addresses and DEP"
 	@WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
-	  ctest --test-dir build-windows --output-on-failure
+	  $(CTEST) --test-dir build-windows
+
+# passgen linked with no shared library at all, as the Linux release
+# archives carry it.
+static:
+	@$(call configure,build-static,Release,-DPASSGEN_STATIC=ON -DPASSGEN_TESTS=OFF)
+	@cmake --build build-static --target passgen
+
+# The release archives, each with SHA256SUMS, in DIST: passgen for Linux
+# x86-64 and arm64 (static) and for Windows, with its manual page,
+# completions, licences and notices. Only passgen is built, in the folders
+# of the static, arm64 and windows targets; see scripts/pack-release.
+release: static configure-arm64 configure-windows
+	@[ -n "$(SOURCE_DATE_EPOCH)" ] || { echo "make release: no commit to date the archives by; set SOURCE_DATE_EPOCH"; exit 1; }
+	@cmake --build build-arm64 --target passgen
+	@cmake --build build-windows --target passgen
+	@python3 -B scripts/pack-release $(VERSION) $(DIST) linux-x86_64=build-static/passgen \
+	  linux-aarch64=build-arm64/passgen windows-x86_64=build-windows/passgen.exe
+
+# The archives checked as a user would get them; the x86-64 binary also
+# runs the end-to-end tests of BUILD's suite (built here if need be).
+check-release: release
+	@$(call configure,$(BUILD),$(BUILD_TYPE),-DPASSGEN_TESTS=ON -DPASSGEN_RANDOM=$(RANDOM))
+	@cmake --build $(BUILD)
+	@scripts/check-release $(DIST) $(VERSION) $(BUILD)
+
+# A second `make release` in a copy of the tree elsewhere, compared byte for
+# byte with DIST.
+check-reproducible: release
+	@scripts/check-reproducible $(DIST) $(WERROR)
+
+# The source archive packagers start from, of the last commit.
+dist:
+	@mkdir -p $(DIST)
+	@git archive --format=tar --prefix=passgen-$(VERSION)/ HEAD | gzip -9n >$(DIST)/passgen-$(VERSION).tar.gz
+	@echo "wrote $(DIST)/passgen-$(VERSION).tar.gz"
+
+# The packaging recipes in packaging/, built from that archive with
+# Debian's rpmbuild and makepkg, and the files of each package checked.
+# RPMBUILD_OPTIONS=--without check and MAKEPKG_OPTIONS=--nocheck skip the
+# recipes' own test runs.
+rpm: dist
+	@scripts/build-rpm $(DIST)/passgen-$(VERSION).tar.gz $(BUILD)/rpm $(RPMBUILD_OPTIONS)
+arch: dist
+	@scripts/build-arch $(DIST)/passgen-$(VERSION).tar.gz $(BUILD)/arch $(MAKEPKG_OPTIONS)
 
 # Microbenchmarks of the generator core, then passgen against its peers,
 # in a build folder of their own, so that the benchmark option does not
-# change what build/ holds.
-bench:
+# change what build/ holds; and the static binary of the release archives.
+bench: static
 	@$(call configure,build-bench,Release,-DPASSGEN_BENCH=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-bench
 	@./build-bench/bench/generator_bench
-	@python3 -B bench/compare.py build-bench/passgen
+	@python3 -B bench/compare.py build-bench/passgen --release build-static/passgen
 
 clean:
-	rm -rf build build-*
+	rm -rf build build-* $(DIST)
