@@ -5,8 +5,8 @@
 // every platform; one source file per platform implements this header.
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>

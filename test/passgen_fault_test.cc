@@ -241,12 +241,18 @@ TEST(PassgenFaults, AGeneratorThatGivesNoBytesEndsIt) {
   if (!can_inject()) {
     GTEST_SKIP() << "needs strace, and passgen's own calls (not qemu-user's or a sanitizer's)";
   }
-  // As a sandbox whose filter answers getrandom with 0 would.
+  // As a sandbox whose filter answers getrandom with 0 would. glibc's
+  // getentropy, which calls getrandom itself, reports that as EIO.
+#ifdef PASSGEN_RANDOM_getentropy
+  const std::string message = "passgen: the random generator failed: Input/output error\n";
+#else
+  const std::string message = "passgen: the random generator returned no bytes\n";
+#endif
   for (const auto& arguments :
        {std::vector<std::string>{"16"}, std::vector<std::string>{"-w", "6"}}) {
     const Outcome outcome = run_with_injected_getrandom("retval=0:when=2+", arguments);
     EXPECT_EQ(exit_code(outcome.status), 1);
-    EXPECT_EQ(outcome.err, "passgen: the random generator returned no bytes\n");
+    EXPECT_EQ(outcome.err, message);
   }
 }
 #endif
