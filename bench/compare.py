@@ -139,6 +139,8 @@ class Table:
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("passgen", type=Path, help="the passgen binary")
+    parser.add_argument("--release", type=Path,
+                        help="the static binary of the release archives, raced too")
     parser.add_argument("--start-runs", type=int, default=200,
                         help="alternating pairs for the start-up rows")
     parser.add_argument("--runs", type=int, default=9,
@@ -197,14 +199,18 @@ def main():
 
     # The same count of characters and raw bytes, so the time ratio is the
     # rate ratio: characters per second against bytes per second.
-    ours, peer, ratio = race(
-        Command([passgen], billion),
-        Command(["dd", "if=/dev/urandom", "of=/dev/null", "bs=64K", f"count={DD_BLOCKS}",
-                 "status=none"]), args.runs)
-    rate = 1 / ratio
-    table.add("one password of 10^9 characters", f"{BILLION / ours / 1e6:.0f} M chars/s",
-              "dd from /dev/urandom, 64K blocks", f"{DD_BLOCKS * 65536 / peer / 1e6:.0f} MB/s",
-              f"{rate:.2f}x the rate", ">= 0.8x (aim 0.9x)", met=rate >= 0.8)
+    def billion_characters(label, binary, at_least, aim=None):
+        ours, peer, ratio = race(
+            Command([binary], billion),
+            Command(["dd", "if=/dev/urandom", "of=/dev/null", "bs=64K", f"count={DD_BLOCKS}",
+                     "status=none"]), args.runs)
+        rate = 1 / ratio
+        target = f">= {at_least}x" + (f" (aim {aim}x)" if aim else "")
+        table.add(label, f"{BILLION / ours / 1e6:.0f} M chars/s",
+                  "dd from /dev/urandom, 64K blocks", f"{DD_BLOCKS * 65536 / peer / 1e6:.0f} MB/s",
+                  f"{rate:.2f}x the rate", target, met=rate >= at_least)
+
+    billion_characters("one password of 10^9 characters", passgen, 0.8, 0.9)
 
     pwgen_bulk = Command(["pwgen", "-s", "16", str(REQUESTS)])
     faster("10^6 requests of length 16, piped in",
@@ -297,6 +303,21 @@ def main():
     setting_10 = (Path(__file__).parent / "rules" / "setting-10.rules").read_text().strip()
     peak("passgen -v --rules <setting-10> 1024", Command([passgen, "-v", "--rules", setting_10,
                                                            "1024"]), 4)
+
+    # The static binary of the release archives: its start against a program
+    # that does nothing (but is linked dynamically, as most are), its
+    # memory, and its rate.
+    if args.release:
+        release = str(args.release.resolve())
+        empty_source = folder / "empty.c"
+        empty_source.write_text("int main(void) { return 0; }\n")
+        empty = str(folder / "empty")
+        subprocess.run(["cc", "-O2", "-o", empty, str(empty_source)], check=True)
+        release_one = Command([release, "16"])
+        start_up("release binary: passgen 16", release_one, Command([empty]),
+                 "an empty C program, linked dynamically", 1.0)
+        peak("release binary: passgen 16", release_one, 0.8)
+        billion_characters("release binary: one password of 10^9 characters", release, 0.9)
 
     shutil.rmtree(folder)
     print(f"\nmedians; ratios are medians of back-to-back pairs ({args.start_runs} pairs for "
