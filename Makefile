@@ -124,18 +124,22 @@ check-valgrind: build
 # Each fuzzer (the dialogue, the rules language, site names and sites
 # files, word files) for FUZZ_SECONDS, from its
 # seed corpus in fuzz/; what it finds goes to build-fuzz/<name>_corpus,
-# crashing inputs to build-fuzz/.
+# crashing inputs to build-fuzz/. A fuzzer uses one processor, so JOBS of
+# them run side by side, each with its log in build-fuzz/<name>.log, shown
+# in full when it fails and by its final figures when not.
 FUZZERS := dialogue rules sites words
 fuzz:
 	@CXX=clang++ $(call configure,build-fuzz,RelWithDebInfo,-DPASSGEN_FUZZ=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-fuzz
-	@set -e; for name in $(FUZZERS); do \
-	  echo "== fuzzing the $$name parser for $(FUZZ_SECONDS) s"; \
-	  mkdir -p build-fuzz/$${name}_corpus; \
-	  ./build-fuzz/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/$${name}- \
-	    build-fuzz/$${name}_corpus fuzz/$${name}_corpus; \
-	done
+	@printf '%s\n' $(FUZZERS) | xargs -P $(JOBS) -I{} sh -c ' \
+	  echo "== fuzzing the {} parser for $(FUZZ_SECONDS) s"; \
+	  mkdir -p build-fuzz/{}_corpus; \
+	  if ./build-fuzz/fuzz/{}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/{}- \
+	    build-fuzz/{}_corpus fuzz/{}_corpus >build-fuzz/{}.log 2>&1; then \
+	    grep -E "^(Done|stat::number_of_executed_units)" build-fuzz/{}.log | sed "s/^/ {}: /"; \
+	  else cat build-fuzz/{}.log; echo "fuzz: the {} fuzzer failed"; exit 255; fi'
+
 
 # passgen.exe, a statically linked 64-bit Windows console program, cross-built
 # with mingw-w64 into build-windows/.
