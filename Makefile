@@ -174,14 +174,16 @@ $(addprefix test-,$(CROSS_TARGETS)): test-%: %
 
 # The unit and pipe-level tests of the Windows build, run under wine, in a
 # wine prefix of the build's own. (Quiet wine, and no offer to fetch its
-# .NET or browser add-ons.)
+# .NET or browser add-ons.) The prefix is made by one run first: tests that
+# start side by side would race to make it.
+WINE := $(firstword $(shell command -v wine64 wine 2>/dev/null) /usr/lib/wine/wine64)
 test-windows: windows
 	@header=$$(x86_64-w64-mingw32-objdump -p build-windows/passgen.exe); \
 	  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do \
 	    echo "$$header" | grep -q "^[[:space:]]*$$flag$$" || { echo "passgen.exe lacks $$flag"; exit 1; }; \
 	  done; echo "passgen.exe: ASLR with high-entropy addresses and DEP"
-	@WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
-	  $(CTEST) --test-dir build-windows
+	@export WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="; \
+	  $(WINE) build-windows/passgen.exe --version >/dev/null 2>&1 && $(CTEST) --test-dir build-windows
 
 # passgen linked with no shared library at all, as the Linux release
 # archives carry it.
