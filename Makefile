@@ -174,16 +174,20 @@ $(addprefix test-,$(CROSS_TARGETS)): test-%: %
 
 # The unit and pipe-level tests of the Windows build, run under wine, in a
 # wine prefix of the build's own. (Quiet wine, and no offer to fetch its
-# .NET or browser add-ons.) The prefix is made by one run first: tests that
-# start side by side would race to make it.
-WINE := $(firstword $(shell command -v wine64 wine 2>/dev/null) /usr/lib/wine/wine64)
+# .NET or browser add-ons.) One at a time: wine processes started side by
+# side raced to set up the prefix and its server, and a test failed to start
+# now and then. A server kept running through the tests spares each its
+# start.
+WINE       := $(firstword $(shell command -v wine64 wine 2>/dev/null) /usr/lib/wine/wine64)
+WINESERVER := $(firstword $(shell command -v wineserver64 wineserver 2>/dev/null) /usr/lib/wine/wineserver64)
 test-windows: windows
 	@header=$$(x86_64-w64-mingw32-objdump -p build-windows/passgen.exe); \
 	  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do \
 	    echo "$$header" | grep -q "^[[:space:]]*$$flag$$" || { echo "passgen.exe lacks $$flag"; exit 1; }; \
 	  done; echo "passgen.exe: ASLR with high-entropy addresses and DEP"
 	@export WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="; \
-	  $(WINE) build-windows/passgen.exe --version >/dev/null 2>&1 && $(CTEST) --test-dir build-windows
+	  $(WINE) build-windows/passgen.exe --version >/dev/null 2>&1; $(WINESERVER) -p; \
+	  $(CTEST) --parallel 1 --test-dir build-windows; status=$$?; $(WINESERVER) -k; exit $$status
 
 # passgen linked with no shared library at all, as the Linux release
 # archives carry it.
