@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "passgen/alphabet.h"
-#include "passgen/generator.h"
-#include "passgen/system_random.h"
+#include "passgen/passwords/alphabet.h"
+#include "passgen/passwords/generator.h"
+#include "passgen/random/system_random.h"
 
 namespace {
 

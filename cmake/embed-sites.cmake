@@ -2,7 +2,7 @@
 # and its groups of sites that share one account (data/shared-credentials.json)
 # into sorted C++ tables, so that passgen opens no data file at run time and
 # finds a site by binary search. Included from the top-level CMakeLists.txt;
-# writes ${CMAKE_CURRENT_BINARY_DIR}/site_data.cc from src/site_data.cc.in.
+# writes ${CMAKE_CURRENT_BINARY_DIR}/site_data.cc from src/sites/site_data.cc.in.
 #
 # Every text is one piece of a single string, found by where it starts:
 # tables of pointers would cost the dynamic loader a relocation each, and
@@ -109,4 +109,4 @@ foreach(domain IN LISTS group_domains)
   passgen_add_text("${domain}")
 endforeach()
 
-configure_file(src/site_data.cc.in site_data.cc @ONLY)
+configure_file(src/sites/site_data.cc.in site_data.cc @ONLY)

@@ -11,8 +11,8 @@
 
 #include "fakes.h"
 #include "fuzz_checks.h"
-#include "passgen/dialogue.h"
-#include "passgen/password_maker.h"
+#include "passgen/console/dialogue.h"
+#include "passgen/passwords/password_maker.h"
 #include "transcript.h"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include "fakes.h"
 #include "fuzz_checks.h"
-#include "passgen/constrained_passphrases.h"
-#include "passgen/constrained_passwords.h"
-#include "passgen/password_maker.h"
-#include "passgen/password_rules.h"
+#include "passgen/passphrases/constrained_passphrases.h"
+#include "passgen/passwords/constrained_passwords.h"
+#include "passgen/passwords/password_maker.h"
+#include "passgen/rules/password_rules.h"
 #include "policies.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <variant>
 
 #include "fuzz_checks.h"
-#include "passgen/host_name.h"
-#include "passgen/password_rules.h"
-#include "passgen/sites.h"
-#include "passgen/sites_file.h"
+#include "passgen/rules/password_rules.h"
+#include "passgen/sites/host_name.h"
+#include "passgen/sites/sites.h"
+#include "passgen/sites/sites_file.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <variant>
 
 #include "fuzz_checks.h"
-#include "passgen/passphrase_parsing.h"
-#include "passgen/word_list.h"
+#include "passgen/passphrases/passphrase_parsing.h"
+#include "passgen/passphrases/word_list.h"
 
 namespace {
 

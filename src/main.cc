@@ -2,9 +2,9 @@
 
 #include <span>
 
-#include "passgen/program.h"
-#include "passgen/standard_streams.h"
-#include "passgen/system_random.h"
+#include "passgen/program/program.h"
+#include "passgen/random/system_random.h"
+#include "passgen/streams/standard_streams.h"
 
 int main(int argc, char* argv[]) {
   passgen::end_on_exhaustion();

@@ -1,4 +1,4 @@
-#include "passgen/alphabet.h"
+#include "passgen/passwords/alphabet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/command_line.h"
+#include "passgen/program/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/constrained_passphrases.h"
+#include "passgen/passphrases/constrained_passphrases.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fakes.h"
-#include "passgen/failure.h"
+#include "passgen/base/failure.h"
 #include "policies.h"
 #include "statistics.h"
 

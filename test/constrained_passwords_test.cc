@@ -1,4 +1,4 @@
-#include "passgen/constrained_passwords.h"
+#include "passgen/passwords/constrained_passwords.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fakes.h"
-#include "passgen/system_random.h"
+#include "passgen/random/system_random.h"
 #include "policies.h"
 #include "statistics.h"
 

@@ -1,4 +1,4 @@
-#include "passgen/dialogue.h"
+#include "passgen/console/dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fakes.h"
-#include "passgen/password_lines.h"
+#include "passgen/console/password_lines.h"
 
 namespace passgen {
 namespace {

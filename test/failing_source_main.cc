@@ -5,8 +5,8 @@
 #include <span>
 
 #include "fakes.h"
-#include "passgen/program.h"
-#include "passgen/standard_streams.h"
+#include "passgen/program/program.h"
+#include "passgen/streams/standard_streams.h"
 
 int main(int argc, char* argv[]) {
   passgen::end_on_exhaustion();

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "passgen/byte_source.h"
-#include "passgen/failure.h"
-#include "passgen/input_buffer.h"
-#include "passgen/output_buffer.h"
+#include "passgen/base/failure.h"
+#include "passgen/random/byte_source.h"
+#include "passgen/streams/input_buffer.h"
+#include "passgen/streams/output_buffer.h"
 
 namespace passgen::testing {
 

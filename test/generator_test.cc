@@ -1,4 +1,4 @@
-#include "passgen/generator.h"
+#include "passgen/passwords/generator.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fakes.h"
-#include "passgen/alphabet.h"
-#include "passgen/system_random.h"
+#include "passgen/passwords/alphabet.h"
+#include "passgen/random/system_random.h"
 #include "statistics.h"
 
 namespace passgen {

@@ -1,4 +1,4 @@
-#include "passgen/host_name.h"
+#include "passgen/sites/host_name.h"
 
 #include <gtest/gtest.h>
 

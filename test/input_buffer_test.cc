@@ -1,4 +1,4 @@
-#include "passgen/input_buffer.h"
+#include "passgen/streams/input_buffer.h"
 
 #include <gtest/gtest.h>
 

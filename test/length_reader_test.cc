@@ -1,4 +1,4 @@
-#include "passgen/length_reader.h"
+#include "passgen/console/length_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/natural.h"
+#include "passgen/numbers/natural.h"
 
 #include <gtest/gtest.h>
 

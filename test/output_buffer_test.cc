@@ -1,4 +1,4 @@
-#include "passgen/output_buffer.h"
+#include "passgen/streams/output_buffer.h"
 
 #include <gtest/gtest.h>
 

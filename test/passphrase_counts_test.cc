@@ -1,4 +1,4 @@
-#include "passgen/passphrase_counts.h"
+#include "passgen/passphrases/passphrase_counts.h"
 
 #include <gtest/gtest.h>
 

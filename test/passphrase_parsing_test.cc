@@ -1,4 +1,4 @@
-#include "passgen/passphrase_parsing.h"
+#include "passgen/passphrases/passphrase_parsing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/passphrase_pieces.h"
+#include "passgen/passphrases/passphrase_pieces.h"
 
 #include <gtest/gtest.h>
 

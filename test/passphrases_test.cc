@@ -1,4 +1,4 @@
-#include "passgen/passphrases.h"
+#include "passgen/passphrases/passphrases.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fakes.h"
-#include "passgen/system_random.h"
+#include "passgen/random/system_random.h"
 #include "statistics.h"
 
 namespace passgen {

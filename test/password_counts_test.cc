@@ -1,4 +1,4 @@
-#include "passgen/password_counts.h"
+#include "passgen/rules/password_counts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/password_lines.h"
+#include "passgen/console/password_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/password_policy.h"
+#include "passgen/rules/password_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/password_rules.h"
+#include "passgen/rules/password_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "passgen/password_policy.h"
+#include "passgen/rules/password_policy.h"
 
 namespace passgen::testing {
 

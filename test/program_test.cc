@@ -1,4 +1,4 @@
-#include "passgen/program.h"
+#include "passgen/program/program.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "fakes.h"
-#include "passgen/dialogue.h"
-#include "passgen/password_lines.h"
-#include "passgen/password_policy.h"
-#include "passgen/password_rules.h"
-#include "passgen/site_data.h"
-#include "passgen/sites.h"
+#include "passgen/console/dialogue.h"
+#include "passgen/console/password_lines.h"
+#include "passgen/rules/password_policy.h"
+#include "passgen/rules/password_rules.h"
+#include "passgen/sites/site_data.h"
+#include "passgen/sites/sites.h"
 #include "policies.h"
 
 namespace passgen {

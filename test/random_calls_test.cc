@@ -1,4 +1,4 @@
-#include "passgen/random_calls.h"
+#include "passgen/random/random_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "passgen/failure.h"
+#include "passgen/base/failure.h"
 
 namespace passgen {
 namespace {

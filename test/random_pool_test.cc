@@ -1,4 +1,4 @@
-#include "passgen/random_pool.h"
+#include "passgen/random/random_pool.h"
 
 #include <gtest/gtest.h>
 

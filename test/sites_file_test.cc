@@ -1,4 +1,4 @@
-#include "passgen/sites_file.h"
+#include "passgen/sites/sites_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/sites.h"
+#include "passgen/sites/sites.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "passgen/host_name.h"
-#include "passgen/site_data.h"
-#include "passgen/sites_file.h"
+#include "passgen/sites/host_name.h"
+#include "passgen/sites/site_data.h"
+#include "passgen/sites/sites_file.h"
 #include "sha256.h"
 
 namespace passgen {

@@ -1,4 +1,4 @@
-#include "passgen/strength.h"
+#include "passgen/numbers/strength.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "passgen/binary_log.h"
-#include "passgen/natural.h"
+#include "passgen/numbers/binary_log.h"
+#include "passgen/numbers/natural.h"
 
 namespace passgen {
 namespace {

@@ -1,4 +1,4 @@
-#include "passgen/system_random.h"
+#include "passgen/random/system_random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/uniform_draws.h"
+#include "passgen/random/uniform_draws.h"
 
 #include <gtest/gtest.h>
 

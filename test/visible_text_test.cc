@@ -1,4 +1,4 @@
-#include "passgen/visible_text.h"
+#include "passgen/text/visible_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "passgen/wipe.h"
+#include "passgen/base/wipe.h"
 
 #include <gtest/gtest.h>
 

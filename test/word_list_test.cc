@@ -1,4 +1,4 @@
-#include "passgen/word_list.h"
+#include "passgen/passphrases/word_list.h"
 
 #include <gtest/gtest.h>
 

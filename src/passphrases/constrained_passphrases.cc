@@ -1,0 +1,289 @@
+#include "passgen/passphrases/constrained_passphrases.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "passgen/base/failure.h"
+#include "passgen/numbers/binary_log.h"
+#include "passgen/random/uniform_draws.h"
+#include "passgen/text/visible_text.h"
+
+namespace passgen {
+
+namespace {
+
+constexpr CharSet letters = classes::upper | classes::lower;
+
+// "a digit", "a symbol", "one of 'xyz'".
+std::string name_of(CharSet requirement, CharSet allowed) {
+  const std::pair<CharSet, const char*> names[] = {
+      {classes::upper, "a capital"},  {classes::lower, "a small letter"},
+      {classes::digit, "a digit"},    {classes::punctuation, "a symbol"},
+      {classes::special, "a symbol"},
+  };
+  for (const auto& [set, name] : names) {
+    if (requirement == (set & allowed)) {
+      return name;
+    }
+  }
+  return "one of '" + visible(requirement.characters()) + "'";
+}
+
+// The option that can bring in a character of `requirement`, if one can.
+std::string hint_for(CharSet requirement, const PassphraseStyle& style) {
+  const CharSet between = requirement - letters;
+  if (!between.empty() && style.separator_set.empty()) {
+    const std::string what = between.subset_of(classes::digit)     ? "digits"
+                             : between.subset_of(classes::special) ? "symbols"
+                                                                   : "such characters";
+    return "; --separator-set can put " + what + " between the words";
+  }
+  if (!(requirement & classes::upper).empty() && style.word_case == WordCase::lower) {
+    return "; --case=title or --case=random can start words with a capital";
+  }
+  return "";
+}
+
+std::string of_words(std::uint32_t words) {
+  return words == 0 ? "" : " of " + std::to_string(words) + (words == 1 ? " word" : " words");
+}
+
+std::string bound(const std::string& by, const char* fallback, std::uint32_t value) {
+  return (by.empty() ? std::string(fallback) : by) + " of " + std::to_string(value) + " characters";
+}
+
+}  // namespace
+
+ConstrainedPassphrases::ConstrainedPassphrases(RandomPool& pool, const PassphraseStyle& style,
+                                               const PasswordPolicy& policy, BoundNames bounds)
+    : pool_(pool),
+      policy_(policy),
+      large_list_(style.words == WordList::large()),
+      bounds_(std::move(bounds)),
+      required_(essential_requirements(policy.allowed, policy.required)) {
+  auto fitted = fit_to_characters(style, policy.allowed);
+  if (auto* problem = std::get_if<std::string>(&fitted)) {
+    problem_ = std::move(*problem);
+    return;
+  }
+  pieces_ = std::get<PassphrasePieces>(std::move(fitted));
+  shortest_form_ = longest_form_ =
+      static_cast<std::uint32_t>(pieces_.form_size(pieces_.form_id(0)));
+  for (std::size_t form = 0; form < pieces_.form_count(); ++form) {
+    const std::uint32_t id = pieces_.form_id(form);
+    const auto size = static_cast<std::uint32_t>(pieces_.form_size(id));
+    shortest_form_ = std::min(shortest_form_, size);
+    longest_form_ = std::max(longest_form_, size);
+  }
+  shortest_gap_ = longest_gap_ = static_cast<std::uint32_t>(pieces_.gaps[0].size());
+  for (const std::string& gap : pieces_.gaps) {
+    shortest_gap_ = std::min(shortest_gap_, static_cast<std::uint32_t>(gap.size()));
+    longest_gap_ = std::max(longest_gap_, static_cast<std::uint32_t>(gap.size()));
+  }
+  // Every character of the words after the first, and the first of each
+  // form.
+  const std::string_view text = pieces_.style.words.text();
+  std::array<bool, 256> seen{};
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    seen[static_cast<unsigned char>(text[at])] |= text[at - 1] != '\n';
+  }
+  for (std::size_t c = 0; c < seen.size(); ++c) {
+    if (seen[c]) {
+      held_.insert(static_cast<char>(c));
+    }
+  }
+  for (std::size_t form = 0; form < pieces_.form_count(); ++form) {
+    const std::uint32_t id = pieces_.form_id(form);
+    const char first = pieces_.style.words[id >> 1U][0];
+    const bool capital = (id & 1U) != 0 && first >= 'a' && first <= 'z';
+    held_.insert(capital ? static_cast<char>(first - 'a' + 'A') : first);
+  }
+  for (const std::string& gap : pieces_.gaps) {
+    held_ = held_ | CharSet::of(gap);
+  }
+  counts_.emplace(pieces_, policy_);
+  if (!counts_->countable() || unmet_requirement(0)) {
+    return;
+  }
+  // Up to where the shortest pieces still fit the upper bound.
+  std::uint32_t longest = most_words_built_whole;
+  while (longest > 0 &&
+         std::uint64_t{longest} * shortest_form_ + std::uint64_t{longest - 1} * shortest_gap_ >
+             policy_.max_length) {
+    --longest;
+  }
+  for (std::uint32_t words = 1; words <= longest; ++words) {
+    if (!counts_->total(words).is_zero()) {
+      lengths_ = {words, longest};
+      return;
+    }
+  }
+  lengths_ = {longest + 1, longest};
+}
+
+double ConstrainedPassphrases::bits(std::uint32_t length) const {
+  return counts_->total(length).log2();
+}
+
+std::optional<std::uint32_t> ConstrainedPassphrases::length_for_bits(std::uint32_t bits) const {
+  for (std::uint32_t words = lengths_.shortest; words <= lengths_.longest; ++words) {
+    if (counts_->total(words).bit_length() > bits) {
+      return words;
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint32_t ConstrainedPassphrases::strongest_length() const {
+  std::uint32_t strongest = lengths_.shortest;
+  for (std::uint32_t words = lengths_.shortest + 1; words <= lengths_.longest; ++words) {
+    if (counts_->total(words) > counts_->total(strongest)) {
+      strongest = words;
+    }
+  }
+  return strongest;
+}
+
+std::optional<std::string> ConstrainedPassphrases::unmet_requirement(std::uint32_t words) const {
+  for (const CharSet requirement : required_) {
+    if ((requirement & held_).empty()) {
+      return "no passphrase" + of_words(words) + " holds " + name_of(requirement, policy_.allowed) +
+             hint_for(requirement, pieces_.style);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ConstrainedPassphrases::refusal(std::uint32_t length) const {
+  if (!problem_.empty()) {
+    return problem_;
+  }
+  if (!counts_->countable()) {
+    return "too many requirements, bounds on the length and limits on repeats together to count "
+           "passphrases exactly (more than " +
+           std::to_string(PassphraseCounts::most_states) + " cases)";
+  }
+  if (length > most_words_built_whole) {
+    return "invalid word count '" + std::to_string(length) +
+           "': passphrases under rules are built whole, of at most " +
+           std::to_string(most_words_built_whole) + " words";
+  }
+  if (auto unmet = unmet_requirement(length)) {
+    return unmet;
+  }
+  if (length == 0) {
+    return "no passphrase of up to " + std::to_string(lengths_.longest) +
+           " words meets these settings";
+  }
+  const std::uint64_t shortest =
+      std::uint64_t{length} * shortest_form_ + std::uint64_t{length - 1} * shortest_gap_;
+  if (shortest > policy_.max_length) {
+    return "no passphrase" + of_words(length) + " fits " +
+           bound(bounds_.max_length, "the maxlength", policy_.max_length) +
+           (large_list_ ? "; --word-list=short has shorter words" : "");
+  }
+  const std::uint64_t longest =
+      std::uint64_t{length} * longest_form_ + std::uint64_t{length - 1} * longest_gap_;
+  if (longest < policy_.min_length) {
+    return "no passphrase" + of_words(length) + " reaches " +
+           bound(bounds_.min_length, "the minlength", policy_.min_length);
+  }
+  if (counts_->total(length).is_zero()) {
+    return "no passphrase" + of_words(length) + " meets these settings";
+  }
+  return std::nullopt;
+}
+
+ConstrainedPassphrases::Method ConstrainedPassphrases::method_for(std::uint32_t words) const {
+  const double drawn = words * binary_log(static_cast<double>(pieces_.form_count())) +
+                       (words - 1) * binary_log(static_cast<double>(pieces_.gaps.size()));
+  return retrying_pays(counts_->total(words).log2() - drawn) ? Method::retry : Method::by_index;
+}
+
+void ConstrainedPassphrases::fill(std::uint32_t words, Method method,
+                                  SecretVector<char>& passphrase) {
+  if (counts_->total(words).is_zero()) {
+    throw Failure(refusal(words).value_or("no passphrase meets these settings"));
+  }
+  // Written in place into room for the longest, then cut to size.
+  passphrase.resize(most_bytes(words));
+  std::size_t size = 0;
+  const auto put_gap = [&](std::uint32_t gap) {
+    const std::string& text = pieces_.gaps[gap];
+    std::copy(text.begin(), text.end(), passphrase.begin() + static_cast<std::ptrdiff_t>(size));
+    size += text.size();
+  };
+  const auto put_form = [&](std::uint32_t form) {
+    size += pieces_.write_form(pieces_.form_id(form), passphrase.data() + size);
+  };
+  if (method == Method::retry) {
+    // Every candidate is equally likely, so the first that qualifies is
+    // uniform over those that do. A candidate overwrites the one before.
+    const auto forms = static_cast<std::uint32_t>(pieces_.form_count());
+    const auto gaps = static_cast<std::uint32_t>(pieces_.gaps.size());
+    SmallDraws draws(pool_);
+    do {
+      size = 0;
+      for (std::uint32_t word = 0; word < words; ++word) {
+        if (word > 0) {
+          put_gap(gaps == 1 ? 0 : draws.below(gaps));
+        }
+        put_form(draws.below(forms));
+      }
+    } while (!counts_->allows(std::span(passphrase.data(), size)));
+  } else {
+    draw_index(pool_, counts_->total(words), index_, bytes_);
+    choices_.resize(std::size_t{2} * words - 1);
+    counts_->unrank(index_, choices_);
+    index_.wipe();
+    for (std::size_t piece = 0; piece < choices_.size(); ++piece) {
+      if (piece % 2 == 0) {
+        put_form(choices_[piece]);
+      } else {
+        put_gap(choices_[piece]);
+      }
+    }
+    wipe(choices_.data(), choices_.size() * sizeof(std::uint32_t));
+  }
+  wipe(passphrase.data() + size, passphrase.size() - size);
+  passphrase.resize(size);
+}
+
+void ConstrainedPassphrases::write(std::uint32_t length, OutputBuffer& out) {
+  if (length >= methods_.size()) {
+    methods_.resize(std::size_t{length} + 1);
+  }
+  if (!methods_[length]) {
+    methods_[length] = method_for(length);
+  }
+  fill(length, *methods_[length], passphrase_);
+  out.write(std::string_view(passphrase_.data(), passphrase_.size()));
+  wipe(passphrase_.data(), passphrase_.size());
+}
+
+std::uint64_t ConstrainedPassphrases::most_bytes(std::uint32_t length) const {
+  return length == 0
+             ? 0
+             : std::uint64_t{length} * longest_form_ + std::uint64_t{length - 1} * longest_gap_;
+}
+
+void ConstrainedPassphrases::forget() {
+  wipe(passphrase_.data(), passphrase_.size());
+  wipe(choices_.data(), choices_.size() * sizeof(std::uint32_t));
+  wipe(bytes_.data(), bytes_.size());
+  index_.wipe();
+}
+
+std::string ConstrainedPassphrases::drawn_from() const {
+  const std::string gaps = pieces_.style.separator_set.empty()
+                               ? "separator '" + visible(pieces_.style.separator) + "'"
+                               : std::to_string(pieces_.gaps.size()) + " of " +
+                                     std::to_string(pieces_.given_gaps) + " separators left: '" +
+                                     visible(pieces_.style.separator_set) + "'";
+  return std::to_string(pieces_.style.words.size()) + " of " +
+         std::to_string(pieces_.listed_words) + " words left, in " +
+         std::to_string(pieces_.form_count()) + " forms; " + gaps;
+}
+
+}  // namespace passgen

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "passgen/numbers/natural.h"
+#include "passgen/passphrases/passphrase_pieces.h"
+#include "passgen/rules/password_policy.h"
+
+namespace passgen {
+
+// Passphrases that must meet rules are built whole, so their number of
+// words is capped.
+inline constexpr std::uint32_t most_words_built_whole = 128;
+
+// Counts, exactly, the passphrases of each number of words that a policy
+// allows, and numbers them, so that an index drawn uniformly below total()
+// gives every allowed passphrase with exactly the same probability.
+// Nothing here is random.
+//
+// A passphrase is a row of pieces, a word and a gap in turn. What a piece
+// does to the rest depends only on its kind: its length, the requirements
+// it meets and, under a limit on repeats, the characters it starts and ends
+// with where those can meet an equal one across a boundary, and how many
+// times they repeat there. The passphrases are counted over states of
+// what has been written so far (requirements met, characters, the last
+// character and its run) a piece at a time, each kind once with its number
+// of pieces.
+class PassphraseCounts {
+ public:
+  // Beyond this many states counting is refused: with many requirements,
+  // a long upper bound and a limit on repeats, the table grows as their
+  // product.
+  static constexpr std::size_t most_states = std::size_t{1} << 16U;
+
+  // The pieces must outlive it.
+  PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy);
+
+  // Whether the states fit most_states: if not, nothing else may be used.
+  [[nodiscard]] bool countable() const { return countable_; }
+
+  // The number of allowed passphrases of `words` words.
+  const Natural& total(std::uint32_t words);
+
+  // Writes the choices of the allowed passphrase of `choices.size() / 2 + 1`
+  // words with this index (below total() of that many): a form (an index
+  // into the pieces' forms) and a gap (into their gaps) in turn.
+  // Passphrases are numbered in a fixed order, each once.
+  void unrank(const Natural& index, std::span<std::uint32_t> choices);
+
+  // Whether a passphrase of allowed pieces, as written, meets the
+  // requirements, the bounds on its length and the limit on repeats.
+  [[nodiscard]] bool allows(std::span<const char> passphrase) const;
+
+ private:
+  struct Kind {
+    std::uint32_t length = 0;
+    std::uint32_t met = 0;
+    std::uint32_t first = 0;  // 1 + its index among the joinable characters, or 0
+    std::uint32_t lead = 0;   // how often the first character comes in a row
+    std::uint32_t last = 0;
+    std::uint32_t trail = 0;
+    std::uint32_t size = 0;  // how many pieces are of the kind
+    // Which they are: kept once numbering needs them. The large list in
+    // random case has 15552 forms, and counting alone needs only sizes.
+    std::vector<std::uint32_t> members;
+  };
+  static constexpr std::uint32_t no_state = 0xFFFFFFFFU;
+
+  // Kinds by length, requirements met, first, lead, last and trail.
+  using KindKey = std::array<std::uint32_t, 6>;
+  struct KindHash {
+    std::size_t operator()(const KindKey& key) const {
+      std::uint64_t hash = 0;
+      for (const std::uint32_t part : key) {
+        hash = (hash ^ part) * 0x100000001B3U;  // FNV-1a's prime, a part at a time
+      }
+      return static_cast<std::size_t>(hash ^ (hash >> 32U));
+    }
+  };
+  using KindIndex = std::unordered_map<KindKey, std::size_t, KindHash>;
+
+  // Sorts the forms into word_kinds_, with their members if asked.
+  void classify_words(bool keep_members);
+  void add_kind(std::vector<Kind>& kinds, KindIndex& index, std::string_view text,
+                std::uint32_t member, bool keep_member);
+  static void add_member(std::vector<Kind>& kinds, KindIndex& index, Kind kind,
+                         std::uint32_t member, bool keep_member);
+  [[nodiscard]] std::uint32_t next(std::uint32_t state, const Kind& kind) const;
+  [[nodiscard]] bool accepted(std::uint32_t state) const;
+  [[nodiscard]] static constexpr std::uint32_t start() { return 0; }
+  // Applies a piece of `kinds` to the counts of `from`, into `to`.
+  void advance(const std::vector<Kind>& kinds, const std::vector<Natural>& from,
+               std::vector<Natural>& to) const;
+  // The counts of endings for each state reachable after each piece of a
+  // passphrase of `words` words.
+  void tabulate(std::uint32_t words);
+  // Where `state` is among those reachable before `piece`.
+  [[nodiscard]] std::size_t position(std::size_t piece, std::uint32_t state) const;
+
+  const PassphrasePieces& pieces_;
+  bool countable_ = true;
+  bool runs_matter_ = false;  // a form may repeat a character too often
+  bool members_kept_ = false;
+  std::vector<std::uint32_t> met_by_;  // for each character code
+  std::uint32_t all_met_ = 0;
+  std::uint32_t min_length_ = 1;
+  std::uint32_t max_length_;
+  std::uint32_t max_run_;
+  // The dimensions of a state: requirements met, characters so far (or
+  // none when no bound needs them; capped at the lower bound when only it
+  // does), and the last joinable character with its run.
+  std::uint32_t lengths_ = 1;
+  bool bounded_ = false;  // lengths_ counts up to the upper bound
+  std::uint32_t runs_ = 1;
+  std::string joinable_;
+  std::vector<Kind> word_kinds_;
+  std::vector<Kind> gap_kinds_;
+  // total(): the counts after the last word of `counted_words_`.
+  std::vector<Natural> row_;
+  std::vector<Natural> scratch_;
+  std::vector<Natural> totals_;  // by words, from 1
+  bool empty_row_ = false;       // no state is reached any more
+  // unrank(): for each piece, the states reachable before it and the
+  // endings from each, for passphrases of tabulated_ words.
+  std::uint32_t tabulated_ = 0;
+  std::vector<std::vector<std::uint32_t>> reachable_;
+  std::vector<std::vector<Natural>> endings_;
+  Natural rest_;
+  Natural block_;
+};
+
+}  // namespace passgen

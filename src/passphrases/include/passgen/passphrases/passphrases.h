@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "passgen/passphrases/word_list.h"
+#include "passgen/passwords/password_maker.h"
+#include "passgen/random/random_pool.h"
+
+namespace passgen {
+
+// How a word is written: as the list has it, with its first character a
+// capital where that is a small letter, or either of the two at random.
+enum class WordCase { lower, title, random };
+
+// The form `word` takes in title case.
+std::string title_form(std::string_view word);
+
+// What a passphrase is made of: the words, their case, and what stands
+// between two words: `separator`, or, where `separator_set` is not empty,
+// one character of it drawn for each gap.
+struct PassphraseStyle {
+  WordList words = WordList::large();
+  WordCase word_case = WordCase::lower;
+  std::string separator = "-";
+  std::string separator_set;
+
+  bool operator==(const PassphraseStyle&) const = default;
+};
+
+// Passphrases: words (in their case) each exactly equally likely and
+// independent of the others, and separators likewise. LENGTH counts words.
+// Each word is drawn uniformly from every form the case allows, so that
+// with `random` a word whose title form is itself is not twice as likely
+// as the others; the style must write each passphrase one way only (see
+// passphrase_parsing.h), so that the number of passphrases is the number
+// of choices: forms^LENGTH * separators^(LENGTH - 1).
+class Passphrases final : public PasswordMaker {
+ public:
+  Passphrases(RandomPool& pool, PassphraseStyle style);
+
+  [[nodiscard]] LengthRange lengths() const override { return {}; }
+  [[nodiscard]] double bits(std::uint32_t length) const override;
+  [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
+  void write(std::uint32_t length, OutputBuffer& out) override;
+  [[nodiscard]] std::uint64_t most_bytes(std::uint32_t length) const override;
+
+  // How many forms a word may take, and how many separators a gap.
+  [[nodiscard]] std::uint32_t forms() const { return forms_; }
+  [[nodiscard]] std::uint32_t separators() const;
+
+ private:
+  void write_form(std::uint32_t form, OutputBuffer& out);
+  void write_gap(OutputBuffer& out);
+
+  RandomPool& pool_;
+  PassphraseStyle style_;
+  // Under `random`, forms below the list's size are words as listed and
+  // the others title forms: of every word when all have one (`titled_`
+  // empty), else of the words `titled_` names.
+  std::vector<std::uint32_t> titled_;
+  std::uint32_t forms_ = 0;
+};
+
+}  // namespace passgen

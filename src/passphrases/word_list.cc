@@ -1,0 +1,145 @@
+#include "passgen/passphrases/word_list.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "passgen/text/visible_text.h"
+
+namespace passgen {
+
+namespace {
+
+std::size_t longest_of(std::span<const std::uint32_t> starts) {
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    longest = std::max<std::size_t>(longest, starts[i + 1] - starts[i] - 1);
+  }
+  return longest;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool dice_digit(char c) { return c >= '1' && c <= '6'; }
+
+// One line of a word file, without its line end: the word it holds (empty
+// for an empty line), or what is wrong with it.
+std::variant<std::string_view, std::string> word_of_line(std::string_view line) {
+  while (!line.empty() && blank(line.back())) {
+    line.remove_suffix(1);
+  }
+  const std::size_t digits = std::find_if_not(line.begin(), line.end(), dice_digit) - line.begin();
+  if (digits > 0 && digits < line.size() && blank(line[digits])) {
+    // Dice digits, then either blanks or one tab.
+    std::size_t at = digits;
+    if (line[at] == '\t') {
+      ++at;
+    } else {
+      while (at < line.size() && line[at] == ' ') {
+        ++at;
+      }
+    }
+    line.remove_prefix(at);
+  }
+  const bool printable =
+      std::all_of(line.begin(), line.end(), [](char c) { return c > ' ' && c <= '~'; });
+  if (!printable || line.size() > longest_word) {
+    std::string problem = "'";
+    problem += visible(line);
+    problem += "' is not a word: printable ASCII without blanks, 1 to " +
+               std::to_string(longest_word) + " characters, is expected";
+    return problem;
+  }
+  return line;
+}
+
+}  // namespace
+
+// Builds a list from a file's text; a friend of WordList.
+struct WordListReader {
+  static std::variant<WordList, WordListError> read(std::string_view text);
+};
+
+std::variant<WordList, WordListError> WordListReader::read(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  // Room for every line at once: growing step by step would touch and
+  // copy several times the memory.
+  const auto most_lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  auto words = std::make_shared<std::string>();
+  words->reserve(text.size() + 1);
+  auto starts = std::make_shared<std::vector<std::uint32_t>>();
+  starts->reserve(std::min(most_lines, most_words) + 1);
+  std::vector<std::uint32_t> lines;  // where each word was found
+  lines.reserve(std::min(most_lines, most_words));
+  std::size_t line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    // A plain loop: lines are short, and memchr's setup would cost more.
+    const auto* const line_end = std::find(text.begin(), text.end(), '\n');
+    const bool ended = line_end != text.end();
+    std::string_view line = text.substr(0, static_cast<std::size_t>(line_end - text.begin()));
+    text.remove_prefix(line.size() + (ended ? 1 : 0));
+    if (ended && line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    const auto word = word_of_line(line);
+    if (const auto* problem = std::get_if<std::string>(&word)) {
+      return WordListError{line_number, *problem};
+    }
+    const std::string_view found = std::get<std::string_view>(word);
+    if (found.empty()) {
+      continue;
+    }
+    if (starts->size() == most_words) {
+      return WordListError{line_number, "more than " + std::to_string(most_words) + " words"};
+    }
+    starts->push_back(static_cast<std::uint32_t>(words->size()));
+    words->append(found).push_back('\n');
+    lines.push_back(static_cast<std::uint32_t>(line_number));
+  }
+  const std::size_t count = starts->size();
+  if (count < 2) {
+    return WordListError{0, "fewer than two words"};
+  }
+  starts->push_back(static_cast<std::uint32_t>(words->size()));
+
+  WordList list;
+  list.text_ = *words;
+  list.starts_ = *starts;
+  // Lists are mostly published sorted: then, in strictly increasing order,
+  // no word is there twice and no order need be kept.
+  bool increasing = true;
+  for (std::size_t i = 1; i < count && increasing; ++i) {
+    increasing = list[i - 1] < list[i];
+  }
+  if (!increasing) {
+    auto order = std::make_shared<std::vector<std::uint32_t>>(count);
+    std::iota(order->begin(), order->end(), 0U);
+    std::sort(order->begin(), order->end(),
+              [&list](std::uint32_t a, std::uint32_t b) { return list[a] < list[b]; });
+    for (std::size_t i = 1; i < count; ++i) {
+      const std::uint32_t a = (*order)[i - 1];
+      const std::uint32_t b = (*order)[i];
+      if (list[a] == list[b]) {
+        const std::size_t first = std::min(lines[a], lines[b]);
+        std::string problem = "'";
+        problem += list[a];
+        problem += "' is given twice (first on line " + std::to_string(first) + ")";
+        return WordListError{std::max(lines[a], lines[b]), problem};
+      }
+    }
+    list.order_ = *order;
+    list.owned_order_ = std::move(order);
+  }
+  list.longest_ = longest_of(list.starts_);
+  list.owned_text_ = std::move(words);
+  list.owned_starts_ = std::move(starts);
+  return list;
+}
+
+std::variant<WordList, WordListError> read_word_list(std::string_view text) {
+  return WordListReader::read(text);
+}
+
+}  // namespace passgen

@@ -1,0 +1,573 @@
+#include "passgen/program/command_line.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "passgen/numbers/whole_number.h"
+#include "passgen/passphrases/passphrase_parsing.h"
+#include "passgen/passphrases/passphrase_pieces.h"
+#include "passgen/passphrases/word_list.h"
+#include "passgen/program/file_reader.h"
+#include "passgen/rules/password_rules.h"
+#include "passgen/sites/host_name.h"
+#include "passgen/sites/site_data.h"
+#include "passgen/sites/sites_file.h"
+#include "passgen/text/visible_text.h"
+
+namespace passgen {
+
+namespace {
+
+constexpr std::string_view help[] = {
+    "Usage: passgen [OPTION]...",
+    "       passgen [OPTION]... LENGTH [COUNT]",
+    "       passgen [OPTION]... --bits=N [COUNT]",
+    "Print random passwords, by default of the 63 characters A-Z, a-z, 0-9 and !.",
+    "",
+    "With no operand, passgen asks for a password length again and again and",
+    "answers each with a password of that length, until its input ends.",
+    "With LENGTH, it writes COUNT passwords (one if COUNT is left out) of LENGTH",
+    "characters, each alone on its line, and reads no input. LENGTH, COUNT and N",
+    "are whole numbers from 1 to 2147483647. Options may also follow the operands;",
+    "-- ends them.",
+    "",
+    "Characters:",
+    "  -y, --symbols[=SET]  add the 32 ASCII symbols, or those of SET, and require",
+    "                       a capital, a small letter, a digit and a symbol",
+    "  -B, --no-ambiguous   leave out look-alikes: 0 O 1 l I | ' `",
+    "  -x, --exclude=CHARS  leave out these characters",
+    "  -r, --rules=RULES    follow a site's password rules, such as 'minlength: 10;",
+    "                       required: lower; required: upper; required: digit;",
+    "                       allowed: [-!#$%&*]'; a password holds the characters",
+    "                       of the required classes only, unless allowed adds more",
+    "Sites:",
+    "      --site=DOMAIN    follow the rules that a public collection holds for",
+    "                       DOMAIN (a host name or URL) and the sites that share",
+    "                       its account; with no LENGTH, one password of the",
+    "                       shortest length that reaches 128 bits, or the longest",
+    "                       the rules allow",
+    "      --sites-file=FILE",
+    "                       read more sites' rules from FILE, a JSON file in the",
+    "                       collection's format (password-rules.json)",
+    "      --list-sites     list the sites whose rules passgen knows",
+    "Passphrases:",
+    "  -w, --words          LENGTH counts words of the EFF large word list",
+    "      --word-list=NAME draw the words from NAME: large, short (EFF's 1296",
+    "                       words of 3 to 5 letters) or a file, one word a line",
+    "      --case=CASE      lower (as listed), title (a capital first) or random",
+    "      --separator=SEP  put SEP between the words (default -)",
+    "      --separator-set=CHARS",
+    "                       put one of CHARS, drawn for each gap, between the words",
+    "  With character options or --site, a passphrase as written meets the rules:",
+    "  words and separators holding other characters are never drawn. Such",
+    "  passphrases are built whole: at most 128 words.",
+    "Strength:",
+    "  -v, --verbose        state the strength on standard error: log2 of the",
+    "                       number of passwords the settings allow",
+    "  -b, --bits=N         use the shortest length that reaches N bits",
+    "",
+    "  -h, --help           show this help and exit",
+    "  -V, --version        show the version and exit",
+    "",
+    "A password that must hold certain characters (-y, required) or must not",
+    "repeat one (max-consecutive) is built whole: at most 1024 characters.",
+    "",
+    "Every character comes from the operating system's secure random generator,",
+    "and every password the settings allow is equally likely. With no option",
+    "a character carries log2(63), about 5.98 bits:",
+    "  12 characters    71.7 bits",
+    "  16 characters    95.6 bits",
+    "  20 characters   119.5 bits",
+    "  24 characters   143.5 bits",
+    "",
+    "Exit status: 0 on success, 1 if standard input or output, the random",
+    "generator or memory failed, 2 if the command line or the settings were wrong.",
+};
+
+constexpr std::string_view version[] = {
+    "passgen " PASSGEN_VERSION,  // NOLINT(bugprone-suspicious-missing-comma): one line
+    "Free software under the MIT License; it comes with no warranty.",
+    "Word lists: EFF large and short wordlists, (c) 2016 Electronic Frontier Foundation,",
+    "  CC BY 3.0 US.",
+    "Site rules: password-manager-resources, Copyright 2020 - 2026 Apple Inc., MIT License,",
+    "  commit 96cbab74681dcc296cae6fb205c4b047bc026c22 (2026-08-22).",
+};
+
+// Keys of the long options that have no short form.
+constexpr int separator_key = 256;
+constexpr int site_key = 257;
+constexpr int sites_file_key = 258;
+constexpr int list_sites_key = 259;
+constexpr int case_key = 260;
+constexpr int separator_set_key = 261;
+constexpr int word_list_key = 262;
+
+constexpr std::array<option, 17> long_options = {{
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"rules", required_argument, nullptr, 'r'},
+    {"symbols", optional_argument, nullptr, 'y'},
+    {"no-ambiguous", no_argument, nullptr, 'B'},
+    {"exclude", required_argument, nullptr, 'x'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"bits", required_argument, nullptr, 'b'},
+    {"words", no_argument, nullptr, 'w'},
+    {"separator", required_argument, nullptr, separator_key},
+    {"separator-set", required_argument, nullptr, separator_set_key},
+    {"case", required_argument, nullptr, case_key},
+    {"word-list", required_argument, nullptr, word_list_key},
+    {"site", required_argument, nullptr, site_key},
+    {"sites-file", required_argument, nullptr, sites_file_key},
+    {"list-sites", no_argument, nullptr, list_sites_key},
+    {nullptr, 0, nullptr, 0},
+}};
+// The leading ':' has getopt tell a missing argument from an unknown option.
+constexpr const char* short_options = ":hVr:yBx:vb:w";
+
+std::string invalid_number(std::string_view what, std::string_view text) {
+  return "invalid " + std::string(what) + " '" + visible(text) +
+         "': a whole number from 1 to 2147483647 is expected";
+}
+
+Command with_action(Command::Action action) {
+  Command command;
+  command.action = action;
+  return command;
+}
+
+Command usage_error(std::string problem) {
+  Command command = with_action(Command::Action::usage_error);
+  command.problem = std::move(problem);
+  return command;
+}
+
+// Why getopt refused `element`, the argument it stopped at: `result` is
+// what it returned, `which` the option it names (optopt). getopt does not
+// tell an unknown long option from an ambiguous one, and glibc and the
+// BSD getopt of MinGW do not agree on an argument given to an option that
+// takes none, so long options are looked up here.
+std::string refusal(int result, std::string_view element, int which) {
+  if (!element.starts_with("--")) {
+    const std::string name = visible(std::string("-") + static_cast<char>(which));
+    return result == ':' ? "option '" + name + "' requires an argument"
+                         : "invalid option '" + name + "'";
+  }
+  const std::string_view name = element.substr(2, element.find('=') - 2);
+  std::vector<const option*> matches;
+  for (const option& entry : long_options) {
+    if (entry.name != nullptr && std::string_view(entry.name).starts_with(name)) {
+      if (entry.name == name) {
+        matches = {&entry};
+        break;
+      }
+      matches.push_back(&entry);
+    }
+  }
+  if (matches.size() > 1) {
+    std::string list;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      list += std::string(i == 0                    ? ""
+                          : i + 1 == matches.size() ? " or "
+                                                    : ", ") +
+              "'--" + matches[i]->name + "'";
+    }
+    return "option '--" + visible(name) + "' is ambiguous: " + list;
+  }
+  if (matches.size() == 1) {
+    const std::string full = std::string("--") + matches.front()->name;
+    if (element.find('=') != std::string_view::npos && matches.front()->has_arg == no_argument) {
+      return "option '" + full + "' doesn't allow an argument";
+    }
+    if (result == ':') {
+      return "option '" + full + "' requires an argument";
+    }
+  }
+  return "invalid option '" + visible(element) + "'";
+}
+
+// --symbols=SET: printable ASCII punctuation, at least one character.
+std::optional<CharSet> parse_symbols(std::string_view text) {
+  const CharSet set = CharSet::of(text);
+  if (text.empty() || !set.subset_of(classes::punctuation) ||
+      !std::all_of(text.begin(), text.end(), CharSet::printable)) {
+    return std::nullopt;
+  }
+  return set;
+}
+
+// --separator=SEP: printable ASCII without letters, so that a passphrase
+// splits back into its words one way only.
+bool valid_separator(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return CharSet::printable(c) && !classes::upper.contains(c) && !classes::lower.contains(c);
+  });
+}
+
+// --separator-set=CHARS: as a separator, and at least one character, none
+// of them twice.
+bool valid_separator_set(std::string_view text) {
+  if (text.empty() || !valid_separator(text)) {
+    return false;
+  }
+  std::string sorted(text);
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+std::optional<WordCase> parse_case(std::string_view text) {
+  if (text == "lower") {
+    return WordCase::lower;
+  }
+  if (text == "title") {
+    return WordCase::title;
+  }
+  if (text == "random") {
+    return WordCase::random;
+  }
+  return std::nullopt;
+}
+
+// --word-list=NAME: a built-in list, or the file NAME names.
+std::variant<WordList, std::string> load_word_list(const std::string& name) {
+  if (name == "large") {
+    return WordList::large();
+  }
+  if (name == "short") {
+    return WordList::short_list();
+  }
+  auto text = read_file(name, largest_word_file);
+  if (const auto* problem = std::get_if<ReadError>(&text)) {
+    return problem->message;
+  }
+  auto words = read_word_list(std::get<std::string>(text));
+  if (const auto* problem = std::get_if<WordListError>(&words)) {
+    return visible(name) + (problem->line > 0 ? ", line " + std::to_string(problem->line) : "") +
+           ": " + problem->message;
+  }
+  return std::get<WordList>(std::move(words));
+}
+
+// --site: the host, the rules that apply to it, and those rules joined
+// with those of --rules into the character options. Returns the problem,
+// if there is one.
+std::optional<std::string> look_up_site(const std::string& argument, const SiteTable& sites,
+                                        Command& command, CharacterOptions& characters) {
+  const auto host = parse_site(argument);
+  if (const auto* problem = std::get_if<HostError>(&host)) {
+    return "invalid site '" + visible(argument) + "': " + problem->message;
+  }
+  command.site = SiteLookup{std::get<std::string>(host), {}};
+  command.site->rules = sites.rules_for(command.site->host);
+  std::vector<NamedRules> parts;
+  for (const AppliedRules& applied : command.site->rules) {
+    auto rules = parse_rules(applied.rules);
+    if (const auto* problem = std::get_if<RulesError>(&rules)) {
+      return "rules of " + applied.domain + ", column " + std::to_string(problem->column) + ": " +
+             problem->message;
+    }
+    parts.push_back({applied.domain, std::get<PasswordRules>(std::move(rules))});
+  }
+  if (characters.rules) {
+    parts.push_back({"--rules", *characters.rules});
+  }
+  if (parts.empty()) {
+    return std::nullopt;
+  }
+  auto joint = rules_of_all(parts);
+  if (auto* problem = std::get_if<std::string>(&joint)) {
+    return std::move(*problem);
+  }
+  auto& [rules, min_length_by, max_length_by] = std::get<JointRules>(joint);
+  characters.rules = std::move(rules);
+  characters.site = !command.site->rules.empty();
+  command.min_length_by = std::move(min_length_by);
+  command.max_length_by = std::move(max_length_by);
+  return std::nullopt;
+}
+
+// A set meant for --symbols but given as a word of its own after it, as
+// "--symbols '!@#' 16", becomes an operand; say how to attach it.
+std::string symbols_hint(std::span<const char* const> arguments, const char* operand) {
+  const auto at = std::ranges::find(arguments, operand);
+  if (at == arguments.begin() || at == arguments.end()) {
+    return "";
+  }
+  const std::string_view before = *(at - 1);
+  const bool long_symbols = before.size() >= 4 && before.starts_with("--") &&
+                            std::string_view("--symbols").starts_with(before);
+  // A cluster of short options that take no argument, ending in y.
+  const bool short_y = before.size() >= 2 && before.front() == '-' && before.back() == 'y' &&
+                       before.substr(1).find_first_not_of("hVyBvw") == std::string_view::npos;
+  if (!long_symbols && !short_y) {
+    return "";
+  }
+  return "; --symbols takes its set after '=', as in --symbols='" + visible(operand) + "'";
+}
+
+// --list-sites: every domain, with -v its rules and whether they are for
+// that domain alone, a tab between.
+std::vector<std::string> site_listing(const SiteTable& sites, bool verbose) {
+  std::vector<std::string> lines;
+  for (const SiteEntry& entry : sites.entries()) {
+    std::string line(entry.domain);
+    if (verbose) {
+      line.append("\t").append(visible(entry.rules));
+      if (entry.exact_domain_only) {
+        line += "\texact-domain-match-only";
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace
+
+Command parse_command_line(std::span<const char* const> arguments) {
+  // getopt_long moves operands behind the options in the array it is given,
+  // so it gets a copy; the strings themselves are not changed.
+  std::vector<char*> args;
+  for (const char* argument : arguments) {
+    args.push_back(const_cast<char*>(argument));  // NOLINT(*-const-cast): see above
+  }
+  args.push_back(nullptr);
+  const int count = static_cast<int>(arguments.size());
+
+  Command command;
+  CharacterOptions characters;
+  bool character_option = false;
+  bool separator_given = false;
+  std::string passphrase_option;  // an option for passphrases other than --separator
+  std::optional<std::string> word_list;
+  std::vector<std::string_view> rules_texts;
+  std::optional<std::string> site;
+  std::vector<std::string> sites_files;
+  bool list_sites = false;
+  // getopt keeps its place in globals of the C library: 0 starts it afresh,
+  // and it reports errors here rather than on standard error by itself.
+  optind = 0;
+  opterr = 0;
+  // Options take effect in order, as in other GNU tools: --help ends the
+  // parse at once, a bad option before it is reported instead.
+  for (int key = 0; (key = getopt_long(count, args.data(), short_options, long_options.data(),
+                                       nullptr)) != -1;) {
+    const std::string_view argument = optarg != nullptr ? optarg : "";
+    switch (key) {
+      case 'h':
+        return with_action(Command::Action::help);
+      case 'V':
+        return with_action(Command::Action::version);
+      case 'r':
+        rules_texts.push_back(argument);  // read once all are known, to name which
+        character_option = true;
+        break;
+      case 'y': {
+        const std::optional<CharSet> symbols =
+            optarg != nullptr ? parse_symbols(argument) : classes::punctuation;
+        if (!symbols) {
+          return usage_error("invalid symbols '" + visible(argument) +
+                             "': printable ASCII punctuation is expected");
+        }
+        characters.symbols = symbols;
+        character_option = true;
+        break;
+      }
+      case 'B':
+        characters.excluded = characters.excluded | look_alikes;
+        character_option = true;
+        break;
+      case 'x':
+        if (!std::all_of(argument.begin(), argument.end(), CharSet::printable)) {
+          return usage_error("invalid characters to exclude '" + visible(argument) +
+                             "': printable ASCII is expected");
+        }
+        characters.excluded = characters.excluded | CharSet::of(argument);
+        character_option = true;
+        break;
+      case 'v':
+        command.verbose = true;
+        break;
+      case 'b': {
+        const std::optional<std::int32_t> bits = parse_whole_number(argument);
+        if (!bits) {
+          return usage_error(invalid_number("number of bits", argument));
+        }
+        command.bits = static_cast<std::uint32_t>(*bits);
+        break;
+      }
+      case 'w':
+        command.words = true;
+        break;
+      case separator_key:
+        if (!valid_separator(argument)) {
+          return usage_error("invalid separator '" + visible(argument) +
+                             "': printable ASCII without letters is expected");
+        }
+        command.style.separator = argument;
+        separator_given = true;
+        break;
+      case separator_set_key:
+        if (!valid_separator_set(argument)) {
+          return usage_error("invalid separator set '" + visible(argument) +
+                             "': printable ASCII without letters, at least one character and "
+                             "none twice, is expected");
+        }
+        command.style.separator_set = argument;
+        break;
+      case case_key: {
+        const std::optional<WordCase> word_case = parse_case(argument);
+        if (!word_case) {
+          return usage_error("invalid case '" + visible(argument) +
+                             "': lower, title or random is expected");
+        }
+        command.style.word_case = *word_case;
+        passphrase_option = "--case";
+        break;
+      }
+      case word_list_key:
+        word_list = argument;  // the last counts
+        break;
+      case site_key:
+        site = argument;  // the last counts
+        break;
+      case sites_file_key:
+        sites_files.emplace_back(argument);
+        break;
+      case list_sites_key:
+        list_sites = true;
+        break;
+      default:
+        return usage_error(refusal(key, optind > 0 ? args[optind - 1] : "", optopt));
+    }
+  }
+
+  for (std::size_t i = 0; i < rules_texts.size(); ++i) {
+    auto rules = parse_rules(rules_texts[i], characters.rules.value_or(PasswordRules{}));
+    if (const auto* error = std::get_if<RulesError>(&rules)) {
+      const std::string which = rules_texts.size() > 1 ? " " + std::to_string(i + 1) : "";
+      return usage_error("rules" + which + ", column " + std::to_string(error->column) + ": " +
+                         error->message);
+    }
+    characters.rules = std::get<PasswordRules>(std::move(rules));
+  }
+  if (!command.style.separator_set.empty() && passphrase_option.empty()) {
+    passphrase_option = "--separator-set";
+  }
+  if (word_list) {
+    passphrase_option = "--word-list";
+  }
+  if (separator_given && !command.style.separator_set.empty()) {
+    return usage_error("--separator and --separator-set exclude each other");
+  }
+  if (separator_given && !command.words) {
+    return usage_error("--separator is for passphrases: give -w as well");
+  }
+  if (!passphrase_option.empty() && !command.words) {
+    return usage_error(passphrase_option + " is for passphrases: give -w as well");
+  }
+  if (!sites_files.empty() && !site && !list_sites) {
+    return usage_error("--sites-file is for --site and --list-sites");
+  }
+  if (list_sites && (site || optind < count)) {
+    return usage_error("--list-sites takes no operand and no --site");
+  }
+  const std::string length_name = command.words ? "word count" : "length";
+
+  std::span<char* const> operands(args.data() + optind, args.data() + count);
+  if (command.bits) {
+    // The length follows from the bits; an operand is the count.
+    if (operands.size() > 1) {
+      return usage_error("extra operand '" + visible(operands[1]) +
+                         "': with --bits, only COUNT may follow");
+    }
+  } else if (!operands.empty()) {
+    const std::optional<std::int32_t> length = parse_whole_number(operands[0]);
+    if (!length) {
+      return usage_error(invalid_number(length_name, operands[0]) +
+                         symbols_hint(arguments, operands[0]));
+    }
+    command.length = *length;
+    operands = operands.subspan(1);
+  }
+  if (operands.size() > 1) {
+    return usage_error("extra operand '" + visible(operands[1]) + "'");
+  }
+  SiteTable sites;
+  for (const std::string& file : sites_files) {
+    auto text = read_file(file, largest_sites_file);
+    if (const auto* problem = std::get_if<ReadError>(&text)) {
+      return usage_error(problem->message);
+    }
+    const auto entries = read_sites_file(std::get<std::string>(text));
+    if (const auto* problem = std::get_if<SitesFileError>(&entries)) {
+      return usage_error(visible(file) + ": " + problem->message);
+    }
+    sites.add(std::get<std::vector<OwnedSiteEntry>>(entries));
+  }
+  if (word_list) {
+    auto words = load_word_list(*word_list);
+    if (const auto* problem = std::get_if<std::string>(&words)) {
+      return usage_error(*problem);
+    }
+    command.style.words = std::get<WordList>(std::move(words));
+  }
+  if (list_sites) {
+    Command listing = with_action(Command::Action::list_sites);
+    listing.listing = site_listing(sites, command.verbose);
+    return listing;
+  }
+  if (site) {
+    auto problem = look_up_site(*site, sites, command, characters);
+    if (problem) {
+      return usage_error(std::move(*problem));
+    }
+  } else if (characters.rules) {
+    command.min_length_by = characters.rules->min_length ? "--rules" : "";
+    command.max_length_by = characters.rules->max_length ? "--rules" : "";
+  }
+  command.words_follow_policy = command.words && (character_option || site);
+  if (!command.words || command.words_follow_policy) {
+    auto policy = make_policy(characters, command.words ? classes::printable : CharSet::of(pass));
+    if (const auto* problem = std::get_if<std::string>(&policy)) {
+      return usage_error(*problem);
+    }
+    command.policy = std::get<PasswordPolicy>(std::move(policy));
+  }
+  if (command.words_follow_policy) {
+    // Of the words and separators that the policy leaves.
+    auto pieces = fit_to_characters(command.style, command.policy.allowed);
+    if (const auto* problem = std::get_if<std::string>(&pieces)) {
+      return usage_error(*problem);
+    }
+    if (auto problem = find_two_ways(std::get<PassphrasePieces>(pieces).style)) {
+      return usage_error(std::move(*problem));
+    }
+  } else if (command.words) {
+    if (auto problem = find_two_ways(command.style)) {
+      return usage_error(std::move(*problem));
+    }
+  }
+  if (command.length == 0 && !command.bits && !command.site) {
+    return command;  // the dialogue
+  }
+  command.action = Command::Action::passwords;
+  command.count = 1;
+  if (!operands.empty()) {
+    const std::optional<std::int32_t> copies = parse_whole_number(operands[0]);
+    if (!copies) {
+      return usage_error(invalid_number("count", operands[0]));
+    }
+    command.count = *copies;
+  }
+  return command;
+}
+
+std::span<const std::string_view> help_lines() { return help; }
+std::span<const std::string_view> version_lines() { return version; }
+
+}  // namespace passgen

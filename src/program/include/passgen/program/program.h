@@ -1,0 +1,40 @@
+#pragma once
+
+#include <span>
+
+#include "passgen/program/command_line.h"
+#include "passgen/random/byte_source.h"
+#include "passgen/streams/input_buffer.h"
+#include "passgen/streams/output_buffer.h"
+
+namespace passgen {
+
+// The streams the program talks through: the process's own, or fakes.
+struct Console {
+  ByteReader& input;
+  ByteSink& output;
+  ByteSink& errors;
+  OutputBuffer::Options output_options;
+};
+
+// Exit statuses.
+inline constexpr int status_done = 0;
+inline constexpr int status_failed = 1;  // a stream or the random source failed
+inline constexpr int status_usage = 2;   // the command line was wrong
+
+// Carries out `command` with random bytes from `random` and returns the exit
+// status. A failure is reported as one line on `errors`, after the lines
+// that were finished before it have gone out; so is running out of
+// memory, with status 1.
+int run_program(const Command& command, const Console& console, ByteSource& random);
+
+// Reads the arguments and carries out what they ask for: all of main()
+// but the wiring.
+int run_command_line(std::span<const char* const> arguments, const Console& console,
+                     ByteSource& random);
+
+// Writes "passgen: out of memory" on `errors` without allocating, and
+// returns status 1.
+int out_of_memory(const Console& console);
+
+}  // namespace passgen

@@ -1,0 +1,319 @@
+#include "passgen/program/program.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "passgen/base/failure.h"
+#include "passgen/console/dialogue.h"
+#include "passgen/console/password_lines.h"
+#include "passgen/numbers/strength.h"
+#include "passgen/passphrases/constrained_passphrases.h"
+#include "passgen/passphrases/passphrases.h"
+#include "passgen/passwords/password_maker.h"
+#include "passgen/random/random_pool.h"
+#include "passgen/text/visible_text.h"
+
+namespace passgen {
+
+namespace {
+
+// With --site and no length, passwords are as long as it takes to reach
+// this strength, if the site allows that.
+constexpr std::uint32_t site_default_bits = 128;
+
+void write_lines(OutputBuffer& out, std::span<const std::string_view> lines) {
+  for (const std::string_view line : lines) {
+    out.write(line);
+    out.end_line();
+  }
+}
+
+// Standard error gets the lines in one write, unbuffered; if it fails too,
+// there is nobody left to tell.
+void report(const Console& console, std::span<const std::string_view> lines) {
+  std::string text;
+  for (const std::string_view line : lines) {
+    text.append(line).append(console.output_options.line_end);
+  }
+  try {
+    console.errors.write(text);
+  } catch (const Failure&) {
+  }
+}
+
+int usage_error(const Console& console, const std::string& problem) {
+  const std::string line = "passgen: " + problem;
+  report(console, std::initializer_list<std::string_view>{line, try_help});
+  return status_usage;
+}
+
+void state_strength(const Console& console, double bits) {
+  const std::string line = "passgen: " + format_bits(bits);
+  report(console, std::initializer_list<std::string_view>{line});
+}
+
+// A bound on the length and the part of the settings that set it: "the
+// rules' maxlength", "apple.com's minlength".
+std::string bound_by(const std::string& by, std::string_view bound) {
+  return (by == "--rules" ? std::string("the rules'") : by + "'s") + " " + std::string(bound);
+}
+
+// Why the settings allow no length below `lengths.shortest`.
+std::string lower_limit_of(const Command& command, LengthRange lengths) {
+  std::string shortest = std::to_string(lengths.shortest);
+  if (!command.words && !command.min_length_by.empty() &&
+      lengths.shortest == command.policy.min_length) {
+    return shortest + " (" + bound_by(command.min_length_by, "minlength") + ")";
+  }
+  return shortest;
+}
+
+// Why the settings allow no length beyond `lengths.longest`.
+std::string limit_of(const Command& command, LengthRange lengths) {
+  std::string longest = std::to_string(lengths.longest);
+  if (!command.words && !command.max_length_by.empty() &&
+      lengths.longest == command.policy.max_length) {
+    return longest + " (" + bound_by(command.max_length_by, "maxlength") + ")";
+  }
+  if (!command.words && command.policy.constrained() && lengths.longest == longest_built_whole) {
+    return longest + " (the most for a password built whole)";
+  }
+  return longest;
+}
+
+// Why settings that allow no length do: up to where, and why not beyond.
+std::string no_length(const Command& command, LengthRange lengths) {
+  if (!command.words && command.policy.constrained() && lengths.longest == longest_built_whole &&
+      command.policy.max_length > longest_built_whole) {
+    return "no password of up to " + std::to_string(longest_built_whole) +
+           " characters meets these settings, and passgen makes none longer where a password must "
+           "hold certain characters or limit repeats";
+  }
+  return "no password meets these settings at any length up to " + limit_of(command, lengths);
+}
+
+// Who allows no more than the longest length: "apple.com allows".
+std::string who_caps(const Command& command, LengthRange lengths) {
+  if (command.max_length_by.empty() || lengths.longest != command.policy.max_length) {
+    return "these settings allow";
+  }
+  return command.max_length_by == "--rules" ? "the rules allow" : command.max_length_by + " allows";
+}
+
+// What the site lookup found: a line when the collection knows nothing of
+// the site, and with -v the rules that apply, with why.
+void report_site(const Command& command, const Console& console) {
+  if (command.site->rules.empty()) {
+    report(console, std::initializer_list<std::string_view>{"passgen: no rules known for " +
+                                                            command.site->host});
+    return;
+  }
+  if (command.verbose) {
+    std::vector<std::string> lines;
+    for (const AppliedRules& applied : command.site->rules) {
+      lines.push_back("passgen: rules of " + describe(applied) + ": " + visible(applied.rules));
+    }
+    report(console, std::vector<std::string_view>(lines.begin(), lines.end()));
+  }
+}
+
+std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& pool) {
+  if (command.words_follow_policy) {
+    const auto name = [](const std::string& by, std::string_view bound) {
+      return by.empty() ? std::string() : bound_by(by, bound);
+    };
+    return std::make_unique<ConstrainedPassphrases>(
+        pool, command.style, command.policy,
+        BoundNames{name(command.min_length_by, "minlength"),
+                   name(command.max_length_by, "maxlength")});
+  }
+  if (command.words) {
+    return std::make_unique<Passphrases>(pool, command.style);
+  }
+  return make_character_maker(pool, command.policy);
+}
+
+// The line that states the strongest settings allow, when that falls short
+// of the strength sought: "apple.com allows at most 20 characters: 103.1
+// bits", or for passphrases "...: 5 words, 62.0 bits". Seldom needed, so
+// kept apart from the code every run takes.
+[[gnu::cold]] std::string strongest_line(const Command& command, LengthRange lengths,
+                                         std::uint32_t length, double bits) {
+  if (!command.words) {
+    return who_caps(command, lengths) + " at most " + std::to_string(length) +
+           " characters: " + format_bits(bits);
+  }
+  const std::string words = std::to_string(length) + (length == 1 ? " word, " : " words, ");
+  if (command.policy.max_length == longest_length) {
+    return "these settings allow at most " + std::to_string(lengths.longest) + " words: " + words +
+           format_bits(bits);
+  }
+  const std::string who = command.max_length_by.empty()        ? "these settings allow"
+                          : command.max_length_by == "--rules" ? "the rules allow"
+                                                               : command.max_length_by + " allows";
+  return who + " at most " + std::to_string(command.policy.max_length) + " characters: " + words +
+         format_bits(bits);
+}
+
+int write_passwords(const Command& command, const Console& console, OutputBuffer& out,
+                    PasswordMaker& maker) {
+  const LengthRange lengths = maker.lengths();
+  std::uint32_t length = 0;
+  bool strength_stated = false;
+  // With --site alone, the strength that a password should have today.
+  const bool site_default = command.site && command.length == 0 && !command.bits;
+  if (command.bits || site_default) {
+    const std::uint32_t bits = command.bits.value_or(site_default_bits);
+    const std::optional<std::uint32_t> shortest = maker.length_for_bits(bits);
+    if (shortest) {
+      length = *shortest;
+    } else if (site_default && lengths.longest <= longest_built_whole) {
+      // Below the goal: the strongest the settings allow, and how strong.
+      length = maker.strongest_length();
+      report(console,
+             std::initializer_list<std::string_view>{
+                 "passgen: " + strongest_line(command, lengths, length, maker.bits(length))});
+      strength_stated = true;
+    } else {
+      return usage_error(console, "no " + std::string(command.words ? "word count" : "length") +
+                                      " up to " + limit_of(command, lengths) + " reaches " +
+                                      std::to_string(bits) + (bits == 1 ? " bit" : " bits"));
+    }
+  } else {
+    if (auto why = maker.refusal(static_cast<std::uint32_t>(command.length))) {
+      return usage_error(console, *why);
+    }
+    if (!lengths.contains(command.length)) {
+      return usage_error(
+          console, "invalid " + std::string(command.words ? "word count" : "length") + " '" +
+                       std::to_string(command.length) + "': the settings allow " +
+                       lower_limit_of(command, lengths) + " to " + limit_of(command, lengths) +
+                       (command.words ? " words" : " characters"));
+    }
+    length = static_cast<std::uint32_t>(command.length);
+  }
+  if (command.verbose && !strength_stated) {
+    state_strength(console, maker.bits(length));
+  }
+  write_password_lines(length, static_cast<std::uint32_t>(command.count), maker, out);
+  out.flush();
+  return status_done;
+}
+
+int run(const Command& command, const Console& console, OutputBuffer& out, ByteSource& random) {
+  switch (command.action) {
+    case Command::Action::help:
+      write_lines(out, help_lines());
+      break;
+    case Command::Action::version:
+      write_lines(out, version_lines());
+      break;
+    case Command::Action::list_sites:
+      write_lines(out,
+                  std::vector<std::string_view>(command.listing.begin(), command.listing.end()));
+      break;
+    case Command::Action::usage_error:
+      return usage_error(console, command.problem);
+    case Command::Action::passwords:
+    case Command::Action::dialogue: {
+      if (command.site) {
+        report_site(command, console);
+      }
+      RandomPool pool(random);
+      if (!pool.allocated()) {
+        return out_of_memory(console);
+      }
+      const std::unique_ptr<PasswordMaker> maker = make_maker(command, pool);
+      const LengthRange lengths = maker->lengths();
+      if (lengths.empty()) {
+        return usage_error(console, maker->refusal(static_cast<std::uint32_t>(command.length))
+                                        .value_or(no_length(command, lengths)));
+      }
+      if (command.verbose && !maker->drawn_from().empty()) {
+        report(console, std::initializer_list<std::string_view>{"passgen: " + maker->drawn_from()});
+      }
+      if (command.action == Command::Action::passwords) {
+        return write_passwords(command, console, out, *maker);
+      }
+      // Before each read that may wait, drop the random bytes drawn ahead:
+      // the process may be copied while it waits (a cloned or restored
+      // virtual machine), and every copy would answer from the same bytes.
+      // A core dump taken then should find nothing of the passwords either.
+      InputBuffer in(console.input, out, [&pool, &maker] {
+        pool.discard_unused();
+        maker->forget();
+      });
+      if (!in.allocated()) {
+        return out_of_memory(console);
+      }
+      const auto announce = [&](std::int32_t length) {
+        state_strength(console, maker->bits(static_cast<std::uint32_t>(length)));
+      };
+      run_dialogue(in, out, *maker,
+                   command.verbose ? std::function<void(std::int32_t)>(announce) : nullptr);
+      break;
+    }
+  }
+  out.flush();
+  return status_done;
+}
+
+// What is still buffered was finished before the failure: a password cut
+// short by it has been taken back. After a failed write the buffer is
+// empty, so this writes nothing.
+void flush_finished_lines(OutputBuffer& out) {
+  try {
+    out.flush();
+  } catch (const Failure&) {
+  }
+}
+
+}  // namespace
+
+int out_of_memory(const Console& console) {
+  // Put together on the stack: there may be no memory for a string.
+  constexpr std::string_view message = "passgen: out of memory";
+  std::array<char, 32> line{};
+  const std::string_view end = console.output_options.line_end.substr(0, 2);
+  std::copy(message.begin(), message.end(), line.begin());
+  std::copy(end.begin(), end.end(), line.begin() + message.size());
+  try {
+    console.errors.write(std::span(line.data(), message.size() + end.size()));
+  } catch (...) {  // NOLINT(bugprone-empty-catch): nobody is left to tell
+  }
+  return status_failed;
+}
+
+int run_program(const Command& command, const Console& console, ByteSource& random) {
+  OutputBuffer out(console.output, console.output_options);
+  if (!out.allocated()) {
+    return out_of_memory(console);
+  }
+  try {
+    return run(command, console, out, random);
+  } catch (const Failure& failure) {
+    flush_finished_lines(out);
+    const std::string problem = std::string("passgen: ") + failure.what();
+    report(console, std::initializer_list<std::string_view>{problem});
+    return status_failed;
+  } catch (const std::bad_alloc&) {
+    flush_finished_lines(out);
+    return out_of_memory(console);
+  }
+}
+
+int run_command_line(std::span<const char* const> arguments, const Console& console,
+                     ByteSource& random) {
+  try {
+    return run_program(parse_command_line(arguments), console, random);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(console);
+  }
+}
+
+}  // namespace passgen

@@ -1,0 +1,98 @@
+#include "passgen/sites/sites.h"
+
+#include <algorithm>
+
+namespace passgen {
+
+std::string describe(const AppliedRules& applied) {
+  std::string why;
+  if (applied.serves != applied.domain) {
+    why = "for " + applied.serves;
+  }
+  if (!applied.shared_with.empty()) {
+    why += (why.empty() ? "" : ", ") + std::string("shared account with ") + applied.shared_with;
+  }
+  return applied.domain + (why.empty() ? "" : " (" + why + ")");
+}
+
+std::vector<std::string_view> domains_above(std::string_view host) {
+  std::vector<std::string_view> domains;
+  for (std::size_t start = 0; start < host.size();) {
+    domains.push_back(host.substr(start));
+    const std::size_t dot = host.find('.', start);
+    start = dot == std::string_view::npos ? host.size() : dot + 1;
+  }
+  return domains;
+}
+
+void SiteTable::add(const std::vector<OwnedSiteEntry>& entries) {
+  for (const OwnedSiteEntry& entry : entries) {
+    added_.insert_or_assign(entry.domain, entry);
+  }
+}
+
+std::optional<SiteEntry> SiteTable::find(std::string_view domain) const {
+  if (const auto added = added_.find(domain); added != added_.end()) {
+    return SiteEntry{added->second.domain, added->second.rules, added->second.exact_domain_only};
+  }
+  return embedded_site(domain);
+}
+
+std::optional<SiteEntry> SiteTable::entry_for(std::string_view host) const {
+  for (const std::string_view domain : domains_above(host)) {
+    const std::optional<SiteEntry> entry = find(domain);
+    if (entry && (domain == host || !entry->exact_domain_only)) {
+      return entry;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<AppliedRules> SiteTable::rules_for(std::string_view host) const {
+  std::vector<AppliedRules> applied;
+  const auto apply = [&](std::string_view serves, std::string_view shared_with) {
+    const std::optional<SiteEntry> entry = entry_for(serves);
+    if (entry &&
+        std::ranges::find(applied, entry->domain, &AppliedRules::domain) == applied.end()) {
+      applied.push_back({std::string(entry->domain), std::string(entry->rules), std::string(serves),
+                         std::string(shared_with)});
+    }
+  };
+  apply(host, "");
+  std::vector<std::uint16_t> groups;
+  for (const std::string_view domain : domains_above(host)) {
+    for (const std::uint16_t group : embedded_groups_of(domain)) {
+      if (std::ranges::find(groups, group) != groups.end()) {
+        continue;
+      }
+      groups.push_back(group);
+      for (const std::string_view other : embedded_group(group)) {
+        if (other != host) {
+          apply(other, domain);
+        }
+      }
+    }
+  }
+  return applied;
+}
+
+std::vector<SiteEntry> SiteTable::entries() const {
+  std::vector<SiteEntry> all;
+  const std::size_t count = embedded_site_count();
+  std::size_t embedded = 0;
+  for (const auto& [domain, added] : added_) {
+    for (; embedded < count && embedded_site(embedded).domain < domain; ++embedded) {
+      all.push_back(embedded_site(embedded));
+    }
+    if (embedded < count && embedded_site(embedded).domain == domain) {
+      ++embedded;  // replaced
+    }
+    all.push_back({added.domain, added.rules, added.exact_domain_only});
+  }
+  for (; embedded < count; ++embedded) {
+    all.push_back(embedded_site(embedded));
+  }
+  return all;
+}
+
+}  // namespace passgen
