@@ -16,14 +16,6 @@ bool small_letter(char c) { return c >= 'a' && c <= 'z'; }
 
 }  // namespace
 
-std::string title_form(std::string_view word) {
-  std::string form(word);
-  if (!form.empty() && small_letter(form[0])) {
-    form[0] = static_cast<char>(form[0] - 'a' + 'A');
-  }
-  return form;
-}
-
 Passphrases::Passphrases(RandomPool& pool, PassphraseStyle style)
     : pool_(pool), style_(std::move(style)) {
   const WordList& words = style_.words;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "passgen/passphrases/passphrases.h"
+#include "passgen/passphrases/passphrase_style.h"
 
 namespace passgen {
 

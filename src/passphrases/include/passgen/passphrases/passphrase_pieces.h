@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "passgen/passphrases/passphrases.h"
+#include "passgen/passphrases/passphrase_style.h"
 #include "passgen/rules/char_set.h"
 
 namespace passgen {

@@ -5,30 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "passgen/passphrases/word_list.h"
+#include "passgen/passphrases/passphrase_style.h"
 #include "passgen/passwords/password_maker.h"
 #include "passgen/random/random_pool.h"
 
 namespace passgen {
-
-// How a word is written: as the list has it, with its first character a
-// capital where that is a small letter, or either of the two at random.
-enum class WordCase { lower, title, random };
-
-// The form `word` takes in title case.
-std::string title_form(std::string_view word);
-
-// What a passphrase is made of: the words, their case, and what stands
-// between two words: `separator`, or, where `separator_set` is not empty,
-// one character of it drawn for each gap.
-struct PassphraseStyle {
-  WordList words = WordList::large();
-  WordCase word_case = WordCase::lower;
-  std::string separator = "-";
-  std::string separator_set;
-
-  bool operator==(const PassphraseStyle&) const = default;
-};
 
 // Passphrases: words (in their case) each exactly equally likely and
 // independent of the others, and separators likewise. LENGTH counts words.

@@ -6,16 +6,13 @@
 #include <span>
 #include <string_view>
 
+#include "passgen/rules/char_set.h"
+
 namespace passgen {
 
-// Random bytes to password characters by rejection sampling: a byte is kept
+// Random bytes to the characters of `pass` by rejection sampling: a byte is kept
 // only below the largest multiple of 63 that fits in it, and then picks the
 // character at its remainder, so all 63 are exactly equally likely.
-
-// `pass`: the characters a password is made of, in the order a random byte
-// selects them: position k is chosen by the bytes equal to k modulo 63.
-inline constexpr std::string_view pass =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!";
 
 // 256 is not a multiple of 63, so taking every byte modulo 63 would favour
 // the first four characters (five bytes each instead of four). Only bytes

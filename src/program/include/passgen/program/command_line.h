@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "passgen/passphrases/passphrases.h"
+#include "passgen/passphrases/passphrase_style.h"
 #include "passgen/rules/password_policy.h"
 #include "passgen/sites/sites.h"
 

@@ -115,4 +115,10 @@ inline constexpr CharSet special = punctuation | CharSet::of(" ");
 inline constexpr CharSet printable = CharSet::range(' ', '~');
 }  // namespace classes
 
+// `pass`: the characters a password is made of when no option chooses
+// others, in the order a random byte selects them: position k is chosen by
+// the bytes equal to k modulo 63.
+inline constexpr std::string_view pass =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!";
+
 }  // namespace passgen

@@ -8,7 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include "passgen/passwords/alphabet.h"
 #include "passgen/rules/char_set.h"
 #include "passgen/rules/password_rules.h"
 
