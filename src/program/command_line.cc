@@ -98,37 +98,6 @@ constexpr std::string_view version[] = {
     "  commit 96cbab74681dcc296cae6fb205c4b047bc026c22 (2026-08-22).",
 };
 
-// Keys of the long options that have no short form.
-constexpr int separator_key = 256;
-constexpr int site_key = 257;
-constexpr int sites_file_key = 258;
-constexpr int list_sites_key = 259;
-constexpr int case_key = 260;
-constexpr int separator_set_key = 261;
-constexpr int word_list_key = 262;
-
-constexpr std::array<option, 17> long_options = {{
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"rules", required_argument, nullptr, 'r'},
-    {"symbols", optional_argument, nullptr, 'y'},
-    {"no-ambiguous", no_argument, nullptr, 'B'},
-    {"exclude", required_argument, nullptr, 'x'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"bits", required_argument, nullptr, 'b'},
-    {"words", no_argument, nullptr, 'w'},
-    {"separator", required_argument, nullptr, separator_key},
-    {"separator-set", required_argument, nullptr, separator_set_key},
-    {"case", required_argument, nullptr, case_key},
-    {"word-list", required_argument, nullptr, word_list_key},
-    {"site", required_argument, nullptr, site_key},
-    {"sites-file", required_argument, nullptr, sites_file_key},
-    {"list-sites", no_argument, nullptr, list_sites_key},
-    {nullptr, 0, nullptr, 0},
-}};
-// The leading ':' has getopt tell a missing argument from an unknown option.
-constexpr const char* short_options = ":hVr:yBx:vb:w";
-
 std::string invalid_number(std::string_view what, std::string_view text) {
   return "invalid " + std::string(what) + " '" + visible(text) +
          "': a whole number from 1 to 2147483647 is expected";
@@ -144,50 +113,6 @@ Command usage_error(std::string problem) {
   Command command = with_action(Command::Action::usage_error);
   command.problem = std::move(problem);
   return command;
-}
-
-// Why getopt refused `element`, the argument it stopped at: `result` is
-// what it returned, `which` the option it names (optopt). getopt does not
-// tell an unknown long option from an ambiguous one, and glibc and the
-// BSD getopt of MinGW do not agree on an argument given to an option that
-// takes none, so long options are looked up here.
-std::string refusal(int result, std::string_view element, int which) {
-  if (!element.starts_with("--")) {
-    const std::string name = visible(std::string("-") + static_cast<char>(which));
-    return result == ':' ? "option '" + name + "' requires an argument"
-                         : "invalid option '" + name + "'";
-  }
-  const std::string_view name = element.substr(2, element.find('=') - 2);
-  std::vector<const option*> matches;
-  for (const option& entry : long_options) {
-    if (entry.name != nullptr && std::string_view(entry.name).starts_with(name)) {
-      if (entry.name == name) {
-        matches = {&entry};
-        break;
-      }
-      matches.push_back(&entry);
-    }
-  }
-  if (matches.size() > 1) {
-    std::string list;
-    for (std::size_t i = 0; i < matches.size(); ++i) {
-      list += std::string(i == 0                    ? ""
-                          : i + 1 == matches.size() ? " or "
-                                                    : ", ") +
-              "'--" + matches[i]->name + "'";
-    }
-    return "option '--" + visible(name) + "' is ambiguous: " + list;
-  }
-  if (matches.size() == 1) {
-    const std::string full = std::string("--") + matches.front()->name;
-    if (element.find('=') != std::string_view::npos && matches.front()->has_arg == no_argument) {
-      return "option '" + full + "' doesn't allow an argument";
-    }
-    if (result == ':') {
-      return "option '" + full + "' requires an argument";
-    }
-  }
-  return "invalid option '" + visible(element) + "'";
 }
 
 // --symbols=SET: printable ASCII punctuation, at least one character.
@@ -326,6 +251,418 @@ std::vector<std::string> site_listing(const SiteTable& sites, bool verbose) {
   return lines;
 }
 
+// What the options say, as they come, before they are checked against one
+// another.
+struct Options {
+  Command command;
+  CharacterOptions characters;
+  bool character_option = false;  // -y, -B, -x or --rules
+  bool separator_given = false;
+  std::string passphrase_option;  // an option for passphrases other than --separator
+  std::optional<std::string> word_list;
+  std::vector<std::string_view> rules_texts;  // read once all are known, to name which
+  std::optional<std::string> site;
+  std::vector<std::string> sites_files;
+  bool list_sites = false;
+  std::optional<Command::Action> stop;  // --help or --version: nothing more is read
+};
+
+// What an option does with its argument (`given` says whether it had one):
+// nothing, or the problem with the argument.
+using Effect = std::optional<std::string> (*)(Options&, std::string_view argument, bool given);
+using Problem = std::optional<std::string>;
+
+// One option: its long name, its letter (or a key above any letter, for
+// long options alone), whether it takes an argument, and its effect. The
+// order is getopt's, and that of the names an ambiguous abbreviation lists.
+struct OptionSpec {
+  const char* name;
+  int key;
+  int argument;  // no_argument, required_argument or optional_argument
+  Effect effect;
+};
+
+constexpr int long_only = 256;
+
+constexpr std::array<OptionSpec, 16> option_table = {{
+    {"help", 'h', no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.stop = Command::Action::help;
+       return {};
+     }},
+    {"version", 'V', no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.stop = Command::Action::version;
+       return {};
+     }},
+    {"rules", 'r', required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       o.rules_texts.push_back(argument);
+       o.character_option = true;
+       return {};
+     }},
+    {"symbols", 'y', optional_argument,
+     [](Options& o, std::string_view argument, bool given) -> Problem {
+       const std::optional<CharSet> symbols =
+           given ? parse_symbols(argument) : classes::punctuation;
+       if (!symbols) {
+         return "invalid symbols '" + visible(argument) +
+                "': printable ASCII punctuation is expected";
+       }
+       o.characters.symbols = symbols;
+       o.character_option = true;
+       return {};
+     }},
+    {"no-ambiguous", 'B', no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.characters.excluded = o.characters.excluded | look_alikes;
+       o.character_option = true;
+       return {};
+     }},
+    {"exclude", 'x', required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       if (!std::all_of(argument.begin(), argument.end(), CharSet::printable)) {
+         return "invalid characters to exclude '" + visible(argument) +
+                "': printable ASCII is expected";
+       }
+       o.characters.excluded = o.characters.excluded | CharSet::of(argument);
+       o.character_option = true;
+       return {};
+     }},
+    {"verbose", 'v', no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.command.verbose = true;
+       return {};
+     }},
+    {"bits", 'b', required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       const std::optional<std::int32_t> bits = parse_whole_number(argument);
+       if (!bits) {
+         return invalid_number("number of bits", argument);
+       }
+       o.command.bits = static_cast<std::uint32_t>(*bits);
+       return {};
+     }},
+    {"words", 'w', no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.command.words = true;
+       return {};
+     }},
+    {"separator", long_only, required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       if (!valid_separator(argument)) {
+         return "invalid separator '" + visible(argument) +
+                "': printable ASCII without letters is expected";
+       }
+       o.command.style.separator = argument;
+       o.separator_given = true;
+       return {};
+     }},
+    {"separator-set", long_only + 1, required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       if (!valid_separator_set(argument)) {
+         return "invalid separator set '" + visible(argument) +
+                "': printable ASCII without letters, at least one character and "
+                "none twice, is expected";
+       }
+       o.command.style.separator_set = argument;
+       return {};
+     }},
+    {"case", long_only + 2, required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       const std::optional<WordCase> word_case = parse_case(argument);
+       if (!word_case) {
+         return "invalid case '" + visible(argument) + "': lower, title or random is expected";
+       }
+       o.command.style.word_case = *word_case;
+       o.passphrase_option = "--case";
+       return {};
+     }},
+    {"word-list", long_only + 3, required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       o.word_list = argument;  // the last counts
+       return {};
+     }},
+    {"site", long_only + 4, required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       o.site = argument;  // the last counts
+       return {};
+     }},
+    {"sites-file", long_only + 5, required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       o.sites_files.emplace_back(argument);
+       return {};
+     }},
+    {"list-sites", long_only + 6, no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.list_sites = true;
+       return {};
+     }},
+}};
+
+// The table as getopt_long wants it, ended by an entry of zeros.
+constexpr std::array<option, option_table.size() + 1> long_options = [] {
+  std::array<option, option_table.size() + 1> options{};
+  for (std::size_t i = 0; i < option_table.size(); ++i) {
+    options.at(i) = {option_table.at(i).name, option_table.at(i).argument, nullptr,
+                     option_table.at(i).key};
+  }
+  return options;
+}();
+
+// The letters for getopt, a ':' after each that takes an argument (-y takes
+// none: its set goes with --symbols=SET only). The leading ':' has getopt
+// tell a missing argument from an unknown option.
+constexpr std::array<char, 2 * option_table.size() + 2> short_options = [] {
+  std::array<char, 2 * option_table.size() + 2> letters{':'};
+  std::size_t end = 1;
+  for (const OptionSpec& spec : option_table) {
+    if (spec.key < long_only) {
+      letters.at(end++) = static_cast<char>(spec.key);
+      if (spec.argument == required_argument) {
+        letters.at(end++) = ':';
+      }
+    }
+  }
+  return letters;
+}();
+
+// Why getopt refused `element`, the argument it stopped at: `result` is
+// what it returned, `which` the option it names (optopt). getopt does not
+// tell an unknown long option from an ambiguous one, and glibc and the
+// BSD getopt of MinGW do not agree on an argument given to an option that
+// takes none, so long options are looked up here.
+std::string refusal(int result, std::string_view element, int which) {
+  if (!element.starts_with("--")) {
+    const std::string name = visible(std::string("-") + static_cast<char>(which));
+    return result == ':' ? "option '" + name + "' requires an argument"
+                         : "invalid option '" + name + "'";
+  }
+  const std::string_view name = element.substr(2, element.find('=') - 2);
+  std::vector<const OptionSpec*> matches;
+  for (const OptionSpec& entry : option_table) {
+    if (std::string_view(entry.name).starts_with(name)) {
+      if (entry.name == name) {
+        matches = {&entry};
+        break;
+      }
+      matches.push_back(&entry);
+    }
+  }
+  if (matches.size() > 1) {
+    std::string list;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      list += std::string(i == 0                    ? ""
+                          : i + 1 == matches.size() ? " or "
+                                                    : ", ") +
+              "'--" + matches[i]->name + "'";
+    }
+    return "option '--" + visible(name) + "' is ambiguous: " + list;
+  }
+  if (matches.size() == 1) {
+    const std::string full = std::string("--") + matches.front()->name;
+    if (element.find('=') != std::string_view::npos && matches.front()->argument == no_argument) {
+      return "option '" + full + "' doesn't allow an argument";
+    }
+    if (result == ':') {
+      return "option '" + full + "' requires an argument";
+    }
+  }
+  return "invalid option '" + visible(element) + "'";
+}
+
+// Runs the options' effects in the order given, as other GNU tools do:
+// --help ends the parse at once, a bad option before it is reported
+// instead. getopt_long moves the operands behind the options in `args`.
+Problem read_options(std::vector<char*>& args, Options& options) {
+  const int count = static_cast<int>(args.size()) - 1;
+  // getopt keeps its place in globals of the C library: 0 starts it afresh,
+  // and it reports errors here rather than on standard error by itself.
+  optind = 0;
+  opterr = 0;
+  for (int key = 0; (key = getopt_long(count, args.data(), short_options.data(),
+                                       long_options.data(), nullptr)) != -1;) {
+    const auto spec = std::ranges::find(option_table, key, &OptionSpec::key);
+    if (spec == option_table.end()) {
+      return refusal(key, optind > 0 ? args[optind - 1] : "", optopt);
+    }
+    if (auto problem = spec->effect(options, optarg != nullptr ? optarg : "", optarg != nullptr)) {
+      return problem;
+    }
+    if (options.stop) {
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+// Each --rules text adds to those before it; a problem names the text when
+// there are several.
+Problem read_rules_texts(Options& options) {
+  const auto& texts = options.rules_texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto rules = parse_rules(texts[i], options.characters.rules.value_or(PasswordRules{}));
+    if (const auto* error = std::get_if<RulesError>(&rules)) {
+      const std::string which = texts.size() > 1 ? " " + std::to_string(i + 1) : "";
+      return "rules" + which + ", column " + std::to_string(error->column) + ": " + error->message;
+    }
+    options.characters.rules = std::get<PasswordRules>(std::move(rules));
+  }
+  return std::nullopt;
+}
+
+// The options that only make sense with others, or not with others.
+Problem check_combinations(Options& options, bool operands) {
+  const Command& command = options.command;
+  if (!command.style.separator_set.empty() && options.passphrase_option.empty()) {
+    options.passphrase_option = "--separator-set";
+  }
+  if (options.word_list) {
+    options.passphrase_option = "--word-list";
+  }
+  if (options.separator_given && !command.style.separator_set.empty()) {
+    return "--separator and --separator-set exclude each other";
+  }
+  if (options.separator_given && !command.words) {
+    return "--separator is for passphrases: give -w as well";
+  }
+  if (!options.passphrase_option.empty() && !command.words) {
+    return options.passphrase_option + " is for passphrases: give -w as well";
+  }
+  if (!options.sites_files.empty() && !options.site && !options.list_sites) {
+    return "--sites-file is for --site and --list-sites";
+  }
+  if (options.list_sites && (options.site || operands)) {
+    return "--list-sites takes no operand and no --site";
+  }
+  return std::nullopt;
+}
+
+// LENGTH, unless --bits chooses it; what is left is at most COUNT, which is
+// read once the settings are known to be sound.
+Problem read_length(std::span<const char* const> arguments, std::span<char* const>& operands,
+                    Command& command) {
+  if (command.bits) {
+    // The length follows from the bits; an operand is the count.
+    if (operands.size() > 1) {
+      return "extra operand '" + visible(operands[1]) + "': with --bits, only COUNT may follow";
+    }
+  } else if (!operands.empty()) {
+    const std::optional<std::int32_t> length = parse_whole_number(operands[0]);
+    if (!length) {
+      return invalid_number(command.words ? "word count" : "length", operands[0]) +
+             symbols_hint(arguments, operands[0]);
+    }
+    command.length = *length;
+    operands = operands.subspan(1);
+  }
+  if (operands.size() > 1) {
+    return "extra operand '" + visible(operands[1]) + "'";
+  }
+  return std::nullopt;
+}
+
+// The files that --sites-file and --word-list name, in that order.
+Problem read_files(Options& options, SiteTable& sites) {
+  for (const std::string& file : options.sites_files) {
+    auto text = read_file(file, largest_sites_file);
+    if (const auto* problem = std::get_if<ReadError>(&text)) {
+      return problem->message;
+    }
+    const auto entries = read_sites_file(std::get<std::string>(text));
+    if (const auto* problem = std::get_if<SitesFileError>(&entries)) {
+      return visible(file) + ": " + problem->message;
+    }
+    sites.add(std::get<std::vector<OwnedSiteEntry>>(entries));
+  }
+  if (options.word_list) {
+    auto words = load_word_list(*options.word_list);
+    if (const auto* problem = std::get_if<std::string>(&words)) {
+      return std::move(*problem);
+    }
+    options.command.style.words = std::get<WordList>(std::move(words));
+  }
+  return std::nullopt;
+}
+
+// The policy the characters options and the site make, and for
+// passphrases, whether the words and separators it leaves write each
+// passphrase one way only.
+Problem settle_policy(Options& options) {
+  Command& command = options.command;
+  command.words_follow_policy = command.words && (options.character_option || options.site);
+  if (!command.words || command.words_follow_policy) {
+    auto policy =
+        make_policy(options.characters, command.words ? classes::printable : CharSet::of(pass));
+    if (const auto* problem = std::get_if<std::string>(&policy)) {
+      return std::move(*problem);
+    }
+    command.policy = std::get<PasswordPolicy>(std::move(policy));
+  }
+  if (command.words_follow_policy) {
+    // Of the words and separators that the policy leaves.
+    auto pieces = fit_to_characters(command.style, command.policy.allowed);
+    if (const auto* problem = std::get_if<std::string>(&pieces)) {
+      return std::move(*problem);
+    }
+    return find_two_ways(std::get<PassphrasePieces>(pieces).style);
+  }
+  if (command.words) {
+    return find_two_ways(command.style);
+  }
+  return std::nullopt;
+}
+
+// Everything after the options have been read, in the order its problems
+// are reported.
+Problem settle(std::span<const char* const> arguments, std::span<char* const> operands,
+               Options& options) {
+  Command& command = options.command;
+  if (auto problem = read_rules_texts(options)) {
+    return problem;
+  }
+  if (auto problem = check_combinations(options, !operands.empty())) {
+    return problem;
+  }
+  if (auto problem = read_length(arguments, operands, command)) {
+    return problem;
+  }
+  SiteTable sites;
+  if (auto problem = read_files(options, sites)) {
+    return problem;
+  }
+  if (options.list_sites) {
+    const bool verbose = command.verbose;
+    command = with_action(Command::Action::list_sites);
+    command.listing = site_listing(sites, verbose);
+    return std::nullopt;
+  }
+  if (options.site) {
+    if (auto problem = look_up_site(*options.site, sites, command, options.characters)) {
+      return problem;
+    }
+  } else if (options.characters.rules) {
+    command.min_length_by = options.characters.rules->min_length ? "--rules" : "";
+    command.max_length_by = options.characters.rules->max_length ? "--rules" : "";
+  }
+  if (auto problem = settle_policy(options)) {
+    return problem;
+  }
+  if (command.length == 0 && !command.bits && !command.site) {
+    return std::nullopt;  // the dialogue
+  }
+  command.action = Command::Action::passwords;
+  command.count = 1;
+  if (!operands.empty()) {
+    const std::optional<std::int32_t> copies = parse_whole_number(operands.front());
+    if (!copies) {
+      return invalid_number("count", operands.front());
+    }
+    command.count = *copies;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Command parse_command_line(std::span<const char* const> arguments) {
@@ -336,235 +673,18 @@ Command parse_command_line(std::span<const char* const> arguments) {
     args.push_back(const_cast<char*>(argument));  // NOLINT(*-const-cast): see above
   }
   args.push_back(nullptr);
-  const int count = static_cast<int>(arguments.size());
-
-  Command command;
-  CharacterOptions characters;
-  bool character_option = false;
-  bool separator_given = false;
-  std::string passphrase_option;  // an option for passphrases other than --separator
-  std::optional<std::string> word_list;
-  std::vector<std::string_view> rules_texts;
-  std::optional<std::string> site;
-  std::vector<std::string> sites_files;
-  bool list_sites = false;
-  // getopt keeps its place in globals of the C library: 0 starts it afresh,
-  // and it reports errors here rather than on standard error by itself.
-  optind = 0;
-  opterr = 0;
-  // Options take effect in order, as in other GNU tools: --help ends the
-  // parse at once, a bad option before it is reported instead.
-  for (int key = 0; (key = getopt_long(count, args.data(), short_options, long_options.data(),
-                                       nullptr)) != -1;) {
-    const std::string_view argument = optarg != nullptr ? optarg : "";
-    switch (key) {
-      case 'h':
-        return with_action(Command::Action::help);
-      case 'V':
-        return with_action(Command::Action::version);
-      case 'r':
-        rules_texts.push_back(argument);  // read once all are known, to name which
-        character_option = true;
-        break;
-      case 'y': {
-        const std::optional<CharSet> symbols =
-            optarg != nullptr ? parse_symbols(argument) : classes::punctuation;
-        if (!symbols) {
-          return usage_error("invalid symbols '" + visible(argument) +
-                             "': printable ASCII punctuation is expected");
-        }
-        characters.symbols = symbols;
-        character_option = true;
-        break;
-      }
-      case 'B':
-        characters.excluded = characters.excluded | look_alikes;
-        character_option = true;
-        break;
-      case 'x':
-        if (!std::all_of(argument.begin(), argument.end(), CharSet::printable)) {
-          return usage_error("invalid characters to exclude '" + visible(argument) +
-                             "': printable ASCII is expected");
-        }
-        characters.excluded = characters.excluded | CharSet::of(argument);
-        character_option = true;
-        break;
-      case 'v':
-        command.verbose = true;
-        break;
-      case 'b': {
-        const std::optional<std::int32_t> bits = parse_whole_number(argument);
-        if (!bits) {
-          return usage_error(invalid_number("number of bits", argument));
-        }
-        command.bits = static_cast<std::uint32_t>(*bits);
-        break;
-      }
-      case 'w':
-        command.words = true;
-        break;
-      case separator_key:
-        if (!valid_separator(argument)) {
-          return usage_error("invalid separator '" + visible(argument) +
-                             "': printable ASCII without letters is expected");
-        }
-        command.style.separator = argument;
-        separator_given = true;
-        break;
-      case separator_set_key:
-        if (!valid_separator_set(argument)) {
-          return usage_error("invalid separator set '" + visible(argument) +
-                             "': printable ASCII without letters, at least one character and "
-                             "none twice, is expected");
-        }
-        command.style.separator_set = argument;
-        break;
-      case case_key: {
-        const std::optional<WordCase> word_case = parse_case(argument);
-        if (!word_case) {
-          return usage_error("invalid case '" + visible(argument) +
-                             "': lower, title or random is expected");
-        }
-        command.style.word_case = *word_case;
-        passphrase_option = "--case";
-        break;
-      }
-      case word_list_key:
-        word_list = argument;  // the last counts
-        break;
-      case site_key:
-        site = argument;  // the last counts
-        break;
-      case sites_file_key:
-        sites_files.emplace_back(argument);
-        break;
-      case list_sites_key:
-        list_sites = true;
-        break;
-      default:
-        return usage_error(refusal(key, optind > 0 ? args[optind - 1] : "", optopt));
-    }
+  Options options;
+  if (auto problem = read_options(args, options)) {
+    return usage_error(std::move(*problem));
   }
-
-  for (std::size_t i = 0; i < rules_texts.size(); ++i) {
-    auto rules = parse_rules(rules_texts[i], characters.rules.value_or(PasswordRules{}));
-    if (const auto* error = std::get_if<RulesError>(&rules)) {
-      const std::string which = rules_texts.size() > 1 ? " " + std::to_string(i + 1) : "";
-      return usage_error("rules" + which + ", column " + std::to_string(error->column) + ": " +
-                         error->message);
-    }
-    characters.rules = std::get<PasswordRules>(std::move(rules));
+  if (options.stop) {
+    return with_action(*options.stop);
   }
-  if (!command.style.separator_set.empty() && passphrase_option.empty()) {
-    passphrase_option = "--separator-set";
+  const std::span<char* const> operands(args.data() + optind, args.data() + arguments.size());
+  if (auto problem = settle(arguments, operands, options)) {
+    return usage_error(std::move(*problem));
   }
-  if (word_list) {
-    passphrase_option = "--word-list";
-  }
-  if (separator_given && !command.style.separator_set.empty()) {
-    return usage_error("--separator and --separator-set exclude each other");
-  }
-  if (separator_given && !command.words) {
-    return usage_error("--separator is for passphrases: give -w as well");
-  }
-  if (!passphrase_option.empty() && !command.words) {
-    return usage_error(passphrase_option + " is for passphrases: give -w as well");
-  }
-  if (!sites_files.empty() && !site && !list_sites) {
-    return usage_error("--sites-file is for --site and --list-sites");
-  }
-  if (list_sites && (site || optind < count)) {
-    return usage_error("--list-sites takes no operand and no --site");
-  }
-  const std::string length_name = command.words ? "word count" : "length";
-
-  std::span<char* const> operands(args.data() + optind, args.data() + count);
-  if (command.bits) {
-    // The length follows from the bits; an operand is the count.
-    if (operands.size() > 1) {
-      return usage_error("extra operand '" + visible(operands[1]) +
-                         "': with --bits, only COUNT may follow");
-    }
-  } else if (!operands.empty()) {
-    const std::optional<std::int32_t> length = parse_whole_number(operands[0]);
-    if (!length) {
-      return usage_error(invalid_number(length_name, operands[0]) +
-                         symbols_hint(arguments, operands[0]));
-    }
-    command.length = *length;
-    operands = operands.subspan(1);
-  }
-  if (operands.size() > 1) {
-    return usage_error("extra operand '" + visible(operands[1]) + "'");
-  }
-  SiteTable sites;
-  for (const std::string& file : sites_files) {
-    auto text = read_file(file, largest_sites_file);
-    if (const auto* problem = std::get_if<ReadError>(&text)) {
-      return usage_error(problem->message);
-    }
-    const auto entries = read_sites_file(std::get<std::string>(text));
-    if (const auto* problem = std::get_if<SitesFileError>(&entries)) {
-      return usage_error(visible(file) + ": " + problem->message);
-    }
-    sites.add(std::get<std::vector<OwnedSiteEntry>>(entries));
-  }
-  if (word_list) {
-    auto words = load_word_list(*word_list);
-    if (const auto* problem = std::get_if<std::string>(&words)) {
-      return usage_error(*problem);
-    }
-    command.style.words = std::get<WordList>(std::move(words));
-  }
-  if (list_sites) {
-    Command listing = with_action(Command::Action::list_sites);
-    listing.listing = site_listing(sites, command.verbose);
-    return listing;
-  }
-  if (site) {
-    auto problem = look_up_site(*site, sites, command, characters);
-    if (problem) {
-      return usage_error(std::move(*problem));
-    }
-  } else if (characters.rules) {
-    command.min_length_by = characters.rules->min_length ? "--rules" : "";
-    command.max_length_by = characters.rules->max_length ? "--rules" : "";
-  }
-  command.words_follow_policy = command.words && (character_option || site);
-  if (!command.words || command.words_follow_policy) {
-    auto policy = make_policy(characters, command.words ? classes::printable : CharSet::of(pass));
-    if (const auto* problem = std::get_if<std::string>(&policy)) {
-      return usage_error(*problem);
-    }
-    command.policy = std::get<PasswordPolicy>(std::move(policy));
-  }
-  if (command.words_follow_policy) {
-    // Of the words and separators that the policy leaves.
-    auto pieces = fit_to_characters(command.style, command.policy.allowed);
-    if (const auto* problem = std::get_if<std::string>(&pieces)) {
-      return usage_error(*problem);
-    }
-    if (auto problem = find_two_ways(std::get<PassphrasePieces>(pieces).style)) {
-      return usage_error(std::move(*problem));
-    }
-  } else if (command.words) {
-    if (auto problem = find_two_ways(command.style)) {
-      return usage_error(std::move(*problem));
-    }
-  }
-  if (command.length == 0 && !command.bits && !command.site) {
-    return command;  // the dialogue
-  }
-  command.action = Command::Action::passwords;
-  command.count = 1;
-  if (!operands.empty()) {
-    const std::optional<std::int32_t> copies = parse_whole_number(operands[0]);
-    if (!copies) {
-      return usage_error(invalid_number("count", operands[0]));
-    }
-    command.count = *copies;
-  }
-  return command;
+  return std::move(options.command);
 }
 
 std::span<const std::string_view> help_lines() { return help; }
