@@ -471,6 +471,15 @@ std::string refusal(int result, std::string_view element, int which) {
   return "invalid option '" + visible(element) + "'";
 }
 
+const OptionSpec* find_option(int key) {
+  for (const OptionSpec& spec : option_table) {
+    if (spec.key == key) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
 // Runs the options' effects in the order given, as other GNU tools do:
 // --help ends the parse at once, a bad option before it is reported
 // instead. getopt_long moves the operands behind the options in `args`.
@@ -482,8 +491,8 @@ Problem read_options(std::vector<char*>& args, Options& options) {
   opterr = 0;
   for (int key = 0; (key = getopt_long(count, args.data(), short_options.data(),
                                        long_options.data(), nullptr)) != -1;) {
-    const auto spec = std::ranges::find(option_table, key, &OptionSpec::key);
-    if (spec == option_table.end()) {
+    const OptionSpec* spec = find_option(key);
+    if (spec == nullptr) {
       return refusal(key, optind > 0 ? args[optind - 1] : "", optopt);
     }
     if (auto problem = spec->effect(options, optarg != nullptr ? optarg : "", optarg != nullptr)) {
@@ -577,7 +586,7 @@ Problem read_files(Options& options, SiteTable& sites) {
   }
   if (options.word_list) {
     auto words = load_word_list(*options.word_list);
-    if (const auto* problem = std::get_if<std::string>(&words)) {
+    if (auto* problem = std::get_if<std::string>(&words)) {
       return std::move(*problem);
     }
     options.command.style.words = std::get<WordList>(std::move(words));
@@ -594,7 +603,7 @@ Problem settle_policy(Options& options) {
   if (!command.words || command.words_follow_policy) {
     auto policy =
         make_policy(options.characters, command.words ? classes::printable : CharSet::of(pass));
-    if (const auto* problem = std::get_if<std::string>(&policy)) {
+    if (auto* problem = std::get_if<std::string>(&policy)) {
       return std::move(*problem);
     }
     command.policy = std::get<PasswordPolicy>(std::move(policy));
@@ -602,7 +611,7 @@ Problem settle_policy(Options& options) {
   if (command.words_follow_policy) {
     // Of the words and separators that the policy leaves.
     auto pieces = fit_to_characters(command.style, command.policy.allowed);
-    if (const auto* problem = std::get_if<std::string>(&pieces)) {
+    if (auto* problem = std::get_if<std::string>(&pieces)) {
       return std::move(*problem);
     }
     return find_two_ways(std::get<PassphrasePieces>(pieces).style);
