@@ -17,6 +17,16 @@ PREFIX       ?= /usr/local
 # mostly wait on a child process, a terminal or a build.
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST        := ctest --output-on-failure --parallel $(JOBS)
+# Compilers run side by side as well, with Ninja or with make: CMake's
+# Makefile generator alone would run one at a time.
+CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
+export CMAKE_BUILD_PARALLEL_LEVEL
+
+# $(call needs,JOB...): installs from Debian what the jobs need and the
+# machine lacks, saying what and why first (scripts/prerequisites.txt
+# lists it all). NO_INSTALL=1 only checks: a missing tool a job cannot do
+# without stops it with status 2.
+needs = scripts/prerequisites $(1)
 
 # The version, from the project() line of CMakeLists.txt.
 VERSION      := $(shell awk '/^project.passgen VERSION/ { print $$3 }' CMakeLists.txt)
@@ -28,15 +38,16 @@ RANDOM       ?= AUTO
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 export SOURCE_DATE_EPOCH
 
-.PHONY: all help configure build run test install package check-package lint lint-man bench \
-        check-sanitize check-valgrind fuzz windows test-windows static release check-release \
-        check-reproducible dist rpm arch clean
+.PHONY: all help prerequisites configure build run test install package check-package lint \
+        lint-man bench check-sanitize check-valgrind fuzz windows test-windows static release \
+        check-release check-reproducible dist rpm arch check-fresh clean
 
 all: build
 
 help:
 	@echo "make [build]             passgen alone, in Release, into build/"
 	@echo "make run                 build passgen and start it"
+	@echo "make prerequisites       what each job would install from Debian, installing nothing"
 	@echo "make test                passgen and its tests, run through CTest"
 	@echo "make install [PREFIX=]   install under PREFIX (/usr/local)"
 	@echo "make lint                manual page, clang-format and clang-tidy checks"
@@ -54,9 +65,14 @@ help:
 	@echo "make dist                the source archive, in dist/"
 	@echo "make rpm | arch          an .rpm or an Arch package from the recipes in packaging/"
 	@echo "make bench               benchmarks, and passgen against its peers"
+	@echo "make check-fresh         make run and make test in a minimal Debian 12 root"
 	@echo "make clean               remove every build folder"
 
+prerequisites:
+	@scripts/prerequisites --list
+
 configure:
+	@$(call needs,build)
 	@$(call configure,$(BUILD),$(BUILD_TYPE))
 
 # passgen alone; `make test` builds the tests too.
@@ -67,6 +83,7 @@ run: build
 	@$(BUILD)/passgen
 
 test:
+	@$(call needs,build test)
 	@$(call configure,$(BUILD),$(BUILD_TYPE),-DPASSGEN_TESTS=ON -DPASSGEN_RANDOM=$(RANDOM))
 	@cmake --build $(BUILD)
 	@$(CTEST) --test-dir $(BUILD)
@@ -79,6 +96,7 @@ install: build
 # A Debian package, passgen_<version>_<arch>.deb, in the build folder, built
 # by dpkg-buildpackage and debhelper from a copy of the tree.
 package:
+	@$(call needs,build package)
 	@scripts/build-deb $(BUILD)
 
 # Formatting and static analysis; both must pass clean.
@@ -87,7 +105,9 @@ SOURCES = $(shell find src test bench fuzz -name '*.cc' -o -name '*.h')
 TIDY_SOURCES = $(filter-out src/random/bcrypt_random.cc src/streams/windows_streams.cc,$(wildcard src/*.cc src/*/*.cc))
 # Each step says when it starts, and clang-tidy (two minutes) names each
 # file as it passes, two at a time.
-lint: configure lint-man
+lint: configure
+	@$(call needs,lint)
+	@$(MAKE) -s lint-man
 	@echo "== clang-format: $(words $(SOURCES)) files"
 	@clang-format --dry-run --Werror $(SOURCES)
 	@echo "== clang-tidy: $(words $(TIDY_SOURCES)) files"
@@ -105,17 +125,20 @@ lint-man:
 # lintian and hardening-check on the package, its Depends and contents, a
 # second build compared byte for byte, and a build with a tool missing.
 check-package: package
+	@$(call needs,check-package)
 	@scripts/check-package $(BUILD)
 
 # The whole suite again, built with AddressSanitizer and UBSan (and with the
 # random source RANDOM names: CI runs it with getentropy).
 check-sanitize:
+	@$(call needs,build test)
 	@$(call configure,build-sanitize,Debug,-DPASSGEN_SANITIZE=ON -DPASSGEN_TESTS=ON -DPASSGEN_RANDOM=$(RANDOM))
 	@cmake --build build-sanitize
 	@$(CTEST) --test-dir build-sanitize
 
 # A short session of the real binary under memcheck; any error fails it.
 check-valgrind: build
+	@$(call needs,check-valgrind)
 	@printf '8\n0\n-3 -1 4\nabc def\n12abc\n+5\r\n99999999999\n100000\n' | \
 	  valgrind --quiet --error-exitcode=1 --leak-check=full \
 	  --errors-for-leak-kinds=definite,indirect $(BUILD)/passgen >/dev/null
@@ -129,6 +152,7 @@ check-valgrind: build
 # in full when it fails and by its final figures when not.
 FUZZERS := dialogue rules sites words
 fuzz:
+	@$(call needs,build fuzz)
 	@CXX=clang++ $(call configure,build-fuzz,RelWithDebInfo,-DPASSGEN_FUZZ=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-fuzz
 	@printf '%s\n' $(FUZZERS) | xargs -P $(JOBS) -I{} sh -c ' \
@@ -144,6 +168,7 @@ fuzz:
 # passgen.exe, a statically linked 64-bit Windows console program, cross-built
 # with mingw-w64 into build-windows/.
 configure-windows:
+	@$(call needs,build windows)
 	@$(call configure,build-windows,Release,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 windows: configure-windows
 	@cmake --build build-windows
@@ -160,6 +185,7 @@ options_arm64 := -DPASSGEN_STATIC=ON
 .PHONY: $(CROSS_TARGETS) $(addprefix test-,$(CROSS_TARGETS)) $(addprefix configure-,$(CROSS_TARGETS)) \
         configure-windows
 $(addprefix configure-,$(CROSS_TARGETS)): configure-%:
+	@$(call needs,build $*)
 	@$(call configure,build-$*,Release,-DCMAKE_TOOLCHAIN_FILE=cmake/$(triplet_$*).cmake $(options_$*))
 $(CROSS_TARGETS): %: configure-%
 	@cmake --build build-$@
@@ -168,6 +194,7 @@ $(CROSS_TARGETS): %: configure-%
 # CTest runs each test program whole here, so the reasons of the GoogleTest
 # cases that skipped themselves are read back from its log.
 $(addprefix test-,$(CROSS_TARGETS)): test-%: %
+	@$(call needs,test-$*)
 	@$(CTEST) --test-dir build-$*
 	@grep -h -A1 ': Skipped$$' build-$*/Testing/Temporary/LastTest.log | \
 	  grep -v -e ': Skipped$$' -e '^--$$' | sed 's/^/skipped under emulation: /' || true
@@ -181,6 +208,7 @@ $(addprefix test-,$(CROSS_TARGETS)): test-%: %
 WINE       := $(firstword $(shell command -v wine64 wine 2>/dev/null) /usr/lib/wine/wine64)
 WINESERVER := $(firstword $(shell command -v wineserver64 wineserver 2>/dev/null) /usr/lib/wine/wineserver64)
 test-windows: windows
+	@$(call needs,test-windows)
 	@header=$$(x86_64-w64-mingw32-objdump -p build-windows/passgen.exe); \
 	  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do \
 	    echo "$$header" | grep -q "^[[:space:]]*$$flag$$" || { echo "passgen.exe lacks $$flag"; exit 1; }; \
@@ -192,6 +220,7 @@ test-windows: windows
 # passgen linked with no shared library at all, as the Linux release
 # archives carry it.
 static:
+	@$(call needs,build)
 	@$(call configure,build-static,Release,-DPASSGEN_STATIC=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-static --target passgen
 
@@ -200,6 +229,7 @@ static:
 # completions, licences and notices. Only passgen is built, in the folders
 # of the static, arm64 and windows targets; see scripts/pack-release.
 release: static configure-arm64 configure-windows
+	@$(call needs,release)
 	@[ -n "$(SOURCE_DATE_EPOCH)" ] || { echo "make release: no commit to date the archives by; set SOURCE_DATE_EPOCH"; exit 1; }
 	@cmake --build build-arm64 --target passgen
 	@cmake --build build-windows --target passgen
@@ -209,6 +239,7 @@ release: static configure-arm64 configure-windows
 # The archives checked as a user would get them; the x86-64 binary also
 # runs the end-to-end tests of BUILD's suite (built here if need be).
 check-release: release
+	@$(call needs,test check-release)
 	@$(call configure,$(BUILD),$(BUILD_TYPE),-DPASSGEN_TESTS=ON -DPASSGEN_RANDOM=$(RANDOM))
 	@cmake --build $(BUILD)
 	@scripts/check-release $(DIST) $(VERSION) $(BUILD)
@@ -220,6 +251,7 @@ check-reproducible: release
 
 # The source archive packagers start from, of the last commit.
 dist:
+	@$(call needs,dist)
 	@mkdir -p $(DIST)
 	@git archive --format=tar --prefix=passgen-$(VERSION)/ HEAD | gzip -9n >$(DIST)/passgen-$(VERSION).tar.gz
 	@echo "wrote $(DIST)/passgen-$(VERSION).tar.gz"
@@ -229,18 +261,28 @@ dist:
 # RPMBUILD_OPTIONS=--without check and MAKEPKG_OPTIONS=--nocheck skip the
 # recipes' own test runs.
 rpm: dist
+	@$(call needs,rpm)
 	@scripts/build-rpm $(DIST)/passgen-$(VERSION).tar.gz $(BUILD)/rpm $(RPMBUILD_OPTIONS)
 arch: dist
+	@$(call needs,arch)
 	@scripts/build-arch $(DIST)/passgen-$(VERSION).tar.gz $(BUILD)/arch $(MAKEPKG_OPTIONS)
 
 # Microbenchmarks of the generator core, then passgen against its peers,
 # in a build folder of their own, so that the benchmark option does not
 # change what build/ holds; and the static binary of the release archives.
 bench: static
+	@$(call needs,bench)
 	@$(call configure,build-bench,Release,-DPASSGEN_BENCH=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-bench
 	@./build-bench/bench/generator_bench
 	@python3 -B bench/compare.py build-bench/passgen --release build-static/passgen
+
+# make run, then make test, as root in a minimal Debian 12 root made by
+# mmdebstrap (apt and make, nothing else), with the last commit put in it.
+# The bare root is kept in $(BUILD)/fresh-root.tar for the next run.
+check-fresh:
+	@$(call needs,check-fresh)
+	@scripts/check-fresh $(BUILD)
 
 clean:
 	rm -rf build build-* $(DIST)

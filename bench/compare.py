@@ -26,17 +26,6 @@ REQUESTS = 1_000_000
 DD_BLOCKS = -(-BILLION // 65536)
 
 
-def ensure_tools():
-    """Installs the peer and GNU time from Debian's archive when missing."""
-    missing = [package for package, path in (("pwgen", "pwgen"), ("time", "/usr/bin/time"))
-               if not shutil.which(path)]
-    if missing:
-        print("installing", " ".join(missing), file=sys.stderr)
-        subprocess.run(["apt-get", "update", "-q"], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["apt-get", "install", "-y", "-q", *missing], check=True,
-                       stdout=subprocess.DEVNULL)
-
-
 class Command:
     """A program started directly, with standard input from a file (or
     /dev/null) and standard output to /dev/null; `quiet` sends standard
@@ -148,7 +137,6 @@ def main():
     parser.add_argument("--bulk-runs", type=int, default=3,
                         help="alternating pairs for the million requests (pwgen takes ~30 s)")
     args = parser.parse_args()
-    ensure_tools()
     passgen = str(args.passgen.resolve())
     folder = Path(tempfile.mkdtemp(prefix="passgen-bench-"))
 

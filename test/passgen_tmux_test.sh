@@ -8,7 +8,8 @@ set -euo pipefail
 # The command tmux runs: the binary, behind an emulator such as qemu-user
 # when there is one; tmux takes it as one shell command.
 printf -v command '%q ' "${@:1:$#-1}" "$(realpath "${PASSGEN_BINARY:-${!#}}")"
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+# Without tmux the test cannot run: skipped (status 77), not failed.
+command -v tmux >/dev/null || { echo "skipped: tmux is not installed (Debian package tmux)"; exit 77; }
 
 server="passgen-test-$$"
 tmux() { command tmux -L "$server" "$@"; }
