@@ -21,6 +21,8 @@ CTEST        := ctest --output-on-failure --parallel $(JOBS)
 # Makefile generator alone would run one at a time.
 CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL
+# CMake's own make, started from here, would name every folder it enters.
+MAKEFLAGS += --no-print-directory
 
 # $(call needs,JOB...): installs from Debian what the jobs need and the
 # machine lacks, saying what and why first (scripts/prerequisites.txt
@@ -35,8 +37,12 @@ DIST         ?= dist
 RANDOM       ?= AUTO
 # Archives made from a commit are dated by it, so that two builds of one
 # commit are the same bytes.
+# Outside a clone (a source archive, say) there is no commit: then none is
+# set, since tools such as groff refuse an empty one.
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
+endif
 
 .PHONY: all help prerequisites configure build run test install package check-package lint \
         lint-man bench check-sanitize check-valgrind fuzz windows test-windows static release \
