@@ -41,6 +41,12 @@ TEST(HostName, SitesAreNamedByTheirHostLowerCasedWithoutTheRootDot) {
       {"https://apple.com?q=a/b", "apple.com"},
       {"https://apple.com#top", "apple.com"},
       {"git+ssh://apple.com/", "apple.com"},
+      // A backslash is a slash to a browser in http(s) URLs.
+      {"https://evil.com\\@apple.com/", "evil.com"},
+      {"HTTP://evil.com\\x", "evil.com"},
+      {"https://apple.com:0/", "apple.com"},
+      {"https://apple.com:000065535/", "apple.com"},
+      {"https://apple.com:/", "apple.com"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(parse_site(c.text)), c.host) << c.text;
@@ -83,7 +89,9 @@ TEST(HostName, AnythingElseIsRefusedWithItsReason) {
       {too_long, "longer than 253 characters"},
       {"http://[::1]/", "an IPv6 address names no site"},
       {"http://", "an empty name"},
-      {"https://apple.com:http/", "the port must be a number"},
+      {"https://apple.com:http/", "the port must be a number from 0 to 65535"},
+      {"https://apple.com:65536/", "the port must be a number from 0 to 65535"},
+      {"https://apple.com:99999999999999999999/", "the port must be a number from 0 to 65535"},
       {"://apple.com", "a URL starts with a scheme such as https://"},
       {"1http://apple.com", "a URL starts with a scheme such as https://"},
       {"https://app le.com", "a blank is not allowed in a host name"},

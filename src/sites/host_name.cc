@@ -31,6 +31,25 @@ HostError not_allowed(char c) {
   return {"a control character is not allowed in a host name"};
 }
 
+// The schemes whose URLs the WHATWG standard reads specially.
+bool special(std::string_view scheme) {
+  std::string lower;
+  std::transform(scheme.begin(), scheme.end(), std::back_inserter(lower), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return lower == "http" || lower == "https" || lower == "ws" || lower == "wss" || lower == "ftp" ||
+         lower == "file";
+}
+
+// The value of at most five digits.
+unsigned port_value(std::string_view digits) {
+  unsigned value = 0;
+  for (const char c : digits) {
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value;
+}
+
 }  // namespace
 
 std::variant<std::string, HostError> parse_host(std::string_view text) {
@@ -83,7 +102,10 @@ std::variant<std::string, HostError> parse_site(std::string_view text) {
     return HostError{"a URL starts with a scheme such as https://"};
   }
   std::string_view authority = text.substr(scheme_end + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
+  // Browsers read a backslash as a slash in the URLs of the special schemes
+  // (the WHATWG URL standard), so "https://evil.com\\@apple.com/" goes to
+  // evil.com: the host is read as they read it.
+  authority = authority.substr(0, authority.find_first_of(special(scheme) ? "/?#\\" : "/?#"));
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
     authority.remove_prefix(at + 1);
   }
@@ -92,8 +114,11 @@ std::variant<std::string, HostError> parse_site(std::string_view text) {
   }
   if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
     const std::string_view port = authority.substr(colon + 1);
-    if (!std::all_of(port.begin(), port.end(), is_digit)) {
-      return HostError{"the port must be a number"};
+    const std::string_view significant =
+        port.substr(std::min(port.find_first_not_of('0'), port.size()));
+    if (!std::all_of(port.begin(), port.end(), is_digit) || significant.size() > 5 ||
+        port_value(significant) > 65535) {
+      return HostError{"the port must be a number from 0 to 65535"};
     }
     authority = authority.substr(0, colon);
   }
