@@ -86,6 +86,17 @@ std::vector<std::string> described(const SiteTable& sites, std::string_view host
   return lines;
 }
 
+// Rules marked for their own domain alone reach no host below it, not even
+// through the account that domain shares.
+TEST(Sites, RulesForOneDomainAloneReachNoHostBelowItThroughItsSharedAccount) {
+  SiteTable sites;
+  sites.add({{"costco.ca", "maxlength: 12;", true}});
+  const std::string costco_com =
+      "costco.com (for signin.costco.com, shared account with costco.ca)";
+  EXPECT_EQ(described(sites, "www.costco.ca"), std::vector<std::string>{costco_com});
+  EXPECT_EQ(described(sites, "costco.ca"), (std::vector<std::string>{"costco.ca", costco_com}));
+}
+
 TEST(Sites, AHostTakesTheMostSpecificKeyAboveItAndThoseOfItsSharedAccounts) {
   SiteTable sites;
   sites.add({{"example.org", "allowed: digit;", false},

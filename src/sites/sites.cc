@@ -66,8 +66,11 @@ std::vector<AppliedRules> SiteTable::rules_for(std::string_view host) const {
         continue;
       }
       groups.push_back(group);
+      // The member the host falls under brings its rules through the
+      // lookup above, which honours exact-domain-match-only; through the
+      // group it would bring them anyway, as an account shared with itself.
       for (const std::string_view other : embedded_group(group)) {
-        if (other != host) {
+        if (other != host && other != domain) {
           apply(other, domain);
         }
       }
