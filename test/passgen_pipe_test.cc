@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -308,6 +311,56 @@ TEST(PassgenCommandLine, TheOneShotFormNeedsNoStandardInput) {
   EXPECT_EQ(exit_code(outcome.status), 0) << outcome.err;
   EXPECT_TRUE(std::regex_match(plain(outcome.out), std::regex("([A-Za-z0-9!]{12}\n){2}")));
 }
+
+#ifdef _WIN32
+TEST(PassgenCommandLine, FilesThatArePipesAreReadUnlessNothingWritesToThem) {
+  GTEST_SKIP() << "POSIX FIFOs";
+}
+#else
+// A word list or sites file may be a pipe (/dev/stdin, <(...)) or a FIFO
+// that something writes to; a FIFO that nothing writes to is refused at
+// once rather than waited on for ever.
+TEST(PassgenCommandLine, FilesThatArePipesAreReadUnlessNothingWritesToThem) {
+  const testing::TempFile placeholder;
+  const std::string fifo = placeholder.path() + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto passgen = [](const std::vector<std::string>& arguments) {
+    std::string command;
+    for (const std::string& word : testing::passgen_command(arguments)) {
+      command += "'" + word + "' ";
+    }
+    return command;
+  };
+  const struct {
+    std::string shell;  // runs passgen
+    int status;
+    std::string out;  // a regular expression
+    std::string err;
+  } cases[] = {
+      {"printf 'ab\\ncd\\n' | " + passgen({"-w", "3", "--word-list=/dev/stdin"}), 0,
+       "((ab|cd)-){2}(ab|cd)\n", ""},
+      {passgen({"-w", "3", "--word-list=" + fifo}), 2, "",
+       "passgen: cannot read '" + fifo + "': a FIFO that no program writes to\n" +
+           "Try 'passgen --help' for more information.\n"},
+      {passgen({"--sites-file=" + fifo, "--site", "a.com"}), 2, "",
+       "passgen: cannot read '" + fifo + "': a FIFO that no program writes to\n" +
+           "Try 'passgen --help' for more information.\n"},
+      // The writer waits in open() for a reader before passgen starts.
+      {"printf 'ab\\ncd\\n' >'" + fifo + "' & sleep 0.5; " +
+           passgen({"-w", "3", "--word-list=" + fifo}),
+       0, "((ab|cd)-){2}(ab|cd)\n", ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome =
+        testing::run_command({"sh", "-c", c.shell}, "", testing::Stdin::closed,
+                             testing::Stdout::captured, std::chrono::seconds(20));
+    EXPECT_EQ(exit_code(outcome.status), c.status) << c.shell << "\n" << outcome.err;
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex(c.out))) << c.shell << "\n" << outcome.out;
+    EXPECT_EQ(outcome.err, c.err) << c.shell;
+  }
+  ::unlink(fifo.c_str());
+}
+#endif
 
 #ifdef _WIN32
 TEST(PassgenThroughPipes, EachAnswerAfterAPauseDrawsAfresh) { GTEST_SKIP() << "needs strace"; }
