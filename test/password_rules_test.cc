@@ -114,6 +114,10 @@ TEST(PasswordRules, ASecondTextAddsToTheFirst) {
 }
 
 TEST(PasswordRules, BadTextsNameTheColumnAndTheProblem) {
+  // Named rather than made in the table, where GCC 12 at -O1 takes its copy
+  // for one out of bounds.
+  std::string megabyte_name(1'000'000, 'c');
+  megabyte_name.append(": red");
   const struct {
     std::string text;
     std::size_t column;
@@ -122,6 +126,8 @@ TEST(PasswordRules, BadTextsNameTheColumnAndTheProblem) {
       {"required: purple", 11, "unknown class 'purple'"},
       {"minlength: 8; required: purple", 25, "unknown class 'purple'"},
       {"colour: red", 1, "unknown property 'colour'"},
+      {megabyte_name, 1,
+       "unknown property '" + std::string(60, 'c') + "...'"},
       {"minlength 8", 11, "missing ':' after 'minlength'"},
       {"minlength", 10, "missing ':' after 'minlength'"},
       {": 8", 1, "missing property name before ':'"},

@@ -32,6 +32,7 @@ TEST(SitesFile, ReadsTheCollectionsFormat) {
 }
 
 TEST(SitesFile, RefusesWhatTheFormatDoesNotAllowSayingWhere) {
+  using namespace std::string_literals;
   const struct {
     std::string text;
     std::string error;
@@ -79,6 +80,15 @@ TEST(SitesFile, RefusesWhatTheFormatDoesNotAllowSayingWhere) {
        "rules of a.com, column 11: unknown class 'purple'"},
       {R"({"a.com": {"password-rules": "minlength: 9; maxlength: 8;"}})",
        "rules of a.com, column 26: minlength 9 is above maxlength 8"},
+      // A NUL ends nothing: what follows it is not skipped.
+      {"{\"a.com\": {\"password-rules\": \"minlength: 40;\"}}\0{\"x\": [1"s,
+       "line 1, column 48: a NUL byte, which JSON does not allow"},
+      {"{\n\"a.com\": {\"password-rules\": \"a\0b\"}}"s,
+       "line 2, column 31: a NUL byte, which JSON does not allow"},
+      {"{\"" + std::string(1'000'000, 'k') + "\": {\"password-rules\": \"\"}}",
+       "invalid domain '" + std::string(60, 'k') + "...': longer than 253 characters"},
+      {R"({"a.com": {"password-rules": 1e999}})",
+       "line 1, column 30: the number 1e999 is out of range"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(c.text), "error: " + c.error) << c.text;

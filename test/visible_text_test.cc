@@ -50,5 +50,27 @@ TEST(VisibleText, ShowsWhatATerminalWouldActOnAsEscapes) {
   }
 }
 
+// Quoted text is cut after 60 characters, never inside one.
+TEST(VisibleText, ExcerptsStopAfterSixtyWholeCharacters) {
+  const std::string sixty(60, 'a');
+  const std::string euro = "\xE2\x82\xAC";  // three bytes, one character
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {sixty, sixty},
+      {sixty + "b", sixty + "..."},
+      {std::string(15'000'000, 'x'), std::string(60, 'x') + "..."},
+      {std::string(59, 'a') + euro, std::string(59, 'a') + euro},
+      {std::string(59, 'a') + euro + "b", std::string(59, 'a') + euro + "..."},
+      {std::string(59, 'a') + "\xE2\x82" + "bc", std::string(59, 'a') + "\\xe2..."},
+      {"\x1b" + sixty, "\\x1b" + std::string(59, 'a') + "..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(visible_excerpt(c.text), c.shown) << c.shown.substr(0, 80);
+  }
+}
+
 }  // namespace
 }  // namespace passgen

@@ -105,6 +105,9 @@ TEST(WordList, RefusesAnyOtherFileNamingTheLine) {
       {"pear\nna\xEFve\n", 2, "'na\\xefve' is not a word"},  // not UTF-8 either
       {"pear\n\tapple\n", 2, "'\\tapple' is not a word"},
       {"pear\n" + std::string(65, 'x') + "\n", 2, "is not a word"},
+      // A line of megabytes is quoted by its start.
+      {"pear\n" + std::string(1'000'000, 'x') + "\n", 2,
+       "'" + std::string(60, 'x') + "...' is not a word"},
       {"pear\napple\nfig\napple\n", 4, "'apple' is given twice (first on line 2)"},
       {"pear\n\n", 0, "fewer than two words"},
       {"", 0, "fewer than two words"},

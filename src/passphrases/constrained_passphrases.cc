@@ -27,7 +27,7 @@ std::string name_of(CharSet requirement, CharSet allowed) {
       return name;
     }
   }
-  return "one of '" + visible(requirement.characters()) + "'";
+  return "one of '" + visible_excerpt(requirement.characters()) + "'";
 }
 
 // The option that can bring in a character of `requirement`, if one can.
@@ -277,10 +277,10 @@ void ConstrainedPassphrases::forget() {
 
 std::string ConstrainedPassphrases::drawn_from() const {
   const std::string gaps = pieces_.style.separator_set.empty()
-                               ? "separator '" + visible(pieces_.style.separator) + "'"
+                               ? "separator '" + visible_excerpt(pieces_.style.separator) + "'"
                                : std::to_string(pieces_.gaps.size()) + " of " +
                                      std::to_string(pieces_.given_gaps) + " separators left: '" +
-                                     visible(pieces_.style.separator_set) + "'";
+                                     visible_excerpt(pieces_.style.separator_set) + "'";
   return std::to_string(pieces_.style.words.size()) + " of " +
          std::to_string(pieces_.listed_words) + " words left, in " +
          std::to_string(pieces_.form_count()) + " forms; " + gaps;

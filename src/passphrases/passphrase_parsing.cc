@@ -194,7 +194,7 @@ std::string choices(std::string_view text, const std::vector<std::size_t>& ends,
   std::string shown;
   std::size_t start = 0;
   const auto piece = [&](std::size_t from, std::size_t to) {
-    shown += (shown.empty() ? "'" : " '") + visible(text.substr(from, to - from)) + "'";
+    shown += (shown.empty() ? "'" : " '") + visible_excerpt(text.substr(from, to - from)) + "'";
   };
   for (const std::size_t end : ends) {
     piece(start, end);
@@ -229,7 +229,7 @@ std::string two_ways(const std::vector<Pair>& pairs, std::size_t last, const std
     text += step->c;
   }
   text += tail;
-  return "these settings write '" + visible(text) +
+  return "these settings write '" + visible_excerpt(text) +
          "' two ways: " + choices(text, one_ends, style) + ", and " +
          choices(text, other_ends, style) + "; passgen makes each passphrase one way only";
 }
@@ -301,8 +301,8 @@ std::optional<std::string> find_two_ways(const PassphraseStyle& style) {
       const std::string_view word = words[i];
       const std::string title = title_form(word);
       if (title != word && forms.listed(title)) {
-        return "these settings write '" + visible(title) + "' two ways: as '" + visible(word) +
-               "' in title case and as '" + visible(title) +
+        return "these settings write '" + visible_excerpt(title) + "' two ways: as '" +
+               visible_excerpt(word) + "' in title case and as '" + visible_excerpt(title) +
                "'; passgen makes each passphrase one way only";
       }
     }

@@ -119,7 +119,7 @@ std::variant<PassphrasePieces, std::string> fit_to_characters(const PassphraseSt
   if (style.separator_set.empty()) {
     pieces.given_gaps = 1;
     if (!all_in(style.separator, allowed)) {
-      return "the separator '" + visible(style.separator) +
+      return "the separator '" + visible_excerpt(style.separator) +
              "' holds a character these settings do not allow; --separator or --separator-set "
              "can choose others";
     }
@@ -134,7 +134,7 @@ std::variant<PassphrasePieces, std::string> fit_to_characters(const PassphraseSt
       }
     }
     if (left.empty()) {
-      return "no character of the separator set '" + visible(style.separator_set) +
+      return "no character of the separator set '" + visible_excerpt(style.separator_set) +
              "' is allowed by these settings";
     }
     pieces.style.separator_set = std::move(left);

@@ -44,7 +44,7 @@ std::variant<std::string_view, std::string> word_of_line(std::string_view line) 
       std::all_of(line.begin(), line.end(), [](char c) { return c > ' ' && c <= '~'; });
   if (!printable || line.size() > longest_word) {
     std::string problem = "'";
-    problem += visible(line);
+    problem += visible_excerpt(line);
     problem += "' is not a word: printable ASCII without blanks, 1 to " +
                std::to_string(longest_word) + " characters, is expected";
     return problem;

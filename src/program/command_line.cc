@@ -99,7 +99,7 @@ constexpr std::string_view version[] = {
 };
 
 std::string invalid_number(std::string_view what, std::string_view text) {
-  return "invalid " + std::string(what) + " '" + visible(text) +
+  return "invalid " + std::string(what) + " '" + visible_excerpt(text) +
          "': a whole number from 1 to 2147483647 is expected";
 }
 
@@ -171,8 +171,9 @@ std::variant<WordList, std::string> load_word_list(const std::string& name) {
   }
   auto words = read_word_list(std::get<std::string>(text));
   if (const auto* problem = std::get_if<WordListError>(&words)) {
-    return visible(name) + (problem->line > 0 ? ", line " + std::to_string(problem->line) : "") +
-           ": " + problem->message;
+    return visible_excerpt(name) +
+           (problem->line > 0 ? ", line " + std::to_string(problem->line) : "") + ": " +
+           problem->message;
   }
   return std::get<WordList>(std::move(words));
 }
@@ -184,7 +185,7 @@ std::optional<std::string> look_up_site(const std::string& argument, const SiteT
                                         Command& command, CharacterOptions& characters) {
   const auto host = parse_site(argument);
   if (const auto* problem = std::get_if<HostError>(&host)) {
-    return "invalid site '" + visible(argument) + "': " + problem->message;
+    return "invalid site '" + visible_excerpt(argument) + "': " + problem->message;
   }
   command.site = SiteLookup{std::get<std::string>(host), {}};
   command.site->rules = sites.rules_for(command.site->host);
@@ -231,7 +232,7 @@ std::string symbols_hint(std::span<const char* const> arguments, const char* ope
   if (!long_symbols && !short_y) {
     return "";
   }
-  return "; --symbols takes its set after '=', as in --symbols='" + visible(operand) + "'";
+  return "; --symbols takes its set after '=', as in --symbols='" + visible_excerpt(operand) + "'";
 }
 
 // --list-sites: every domain, with -v its rules and whether they are for
@@ -306,7 +307,7 @@ constexpr std::array<OptionSpec, 16> option_table = {{
        const std::optional<CharSet> symbols =
            given ? parse_symbols(argument) : classes::punctuation;
        if (!symbols) {
-         return "invalid symbols '" + visible(argument) +
+         return "invalid symbols '" + visible_excerpt(argument) +
                 "': printable ASCII punctuation is expected";
        }
        o.characters.symbols = symbols;
@@ -322,7 +323,7 @@ constexpr std::array<OptionSpec, 16> option_table = {{
     {"exclude", 'x', required_argument,
      [](Options& o, std::string_view argument, bool) -> Problem {
        if (!std::all_of(argument.begin(), argument.end(), CharSet::printable)) {
-         return "invalid characters to exclude '" + visible(argument) +
+         return "invalid characters to exclude '" + visible_excerpt(argument) +
                 "': printable ASCII is expected";
        }
        o.characters.excluded = o.characters.excluded | CharSet::of(argument);
@@ -351,7 +352,7 @@ constexpr std::array<OptionSpec, 16> option_table = {{
     {"separator", long_only, required_argument,
      [](Options& o, std::string_view argument, bool) -> Problem {
        if (!valid_separator(argument)) {
-         return "invalid separator '" + visible(argument) +
+         return "invalid separator '" + visible_excerpt(argument) +
                 "': printable ASCII without letters is expected";
        }
        o.command.style.separator = argument;
@@ -361,7 +362,7 @@ constexpr std::array<OptionSpec, 16> option_table = {{
     {"separator-set", long_only + 1, required_argument,
      [](Options& o, std::string_view argument, bool) -> Problem {
        if (!valid_separator_set(argument)) {
-         return "invalid separator set '" + visible(argument) +
+         return "invalid separator set '" + visible_excerpt(argument) +
                 "': printable ASCII without letters, at least one character and "
                 "none twice, is expected";
        }
@@ -372,7 +373,8 @@ constexpr std::array<OptionSpec, 16> option_table = {{
      [](Options& o, std::string_view argument, bool) -> Problem {
        const std::optional<WordCase> word_case = parse_case(argument);
        if (!word_case) {
-         return "invalid case '" + visible(argument) + "': lower, title or random is expected";
+         return "invalid case '" + visible_excerpt(argument) +
+                "': lower, title or random is expected";
        }
        o.command.style.word_case = *word_case;
        o.passphrase_option = "--case";
@@ -457,7 +459,7 @@ std::string refusal(int result, std::string_view element, int which) {
                                                     : ", ") +
               "'--" + matches[i]->name + "'";
     }
-    return "option '--" + visible(name) + "' is ambiguous: " + list;
+    return "option '--" + visible_excerpt(name) + "' is ambiguous: " + list;
   }
   if (matches.size() == 1) {
     const std::string full = std::string("--") + matches.front()->name;
@@ -468,7 +470,7 @@ std::string refusal(int result, std::string_view element, int which) {
       return "option '" + full + "' requires an argument";
     }
   }
-  return "invalid option '" + visible(element) + "'";
+  return "invalid option '" + visible_excerpt(element) + "'";
 }
 
 const OptionSpec* find_option(int key) {
@@ -554,7 +556,8 @@ Problem read_length(std::span<const char* const> arguments, std::span<char* cons
   if (command.bits) {
     // The length follows from the bits; an operand is the count.
     if (operands.size() > 1) {
-      return "extra operand '" + visible(operands[1]) + "': with --bits, only COUNT may follow";
+      return "extra operand '" + visible_excerpt(operands[1]) +
+             "': with --bits, only COUNT may follow";
     }
   } else if (!operands.empty()) {
     const std::optional<std::int32_t> length = parse_whole_number(operands[0]);
@@ -566,7 +569,7 @@ Problem read_length(std::span<const char* const> arguments, std::span<char* cons
     operands = operands.subspan(1);
   }
   if (operands.size() > 1) {
-    return "extra operand '" + visible(operands[1]) + "'";
+    return "extra operand '" + visible_excerpt(operands[1]) + "'";
   }
   return std::nullopt;
 }
@@ -580,7 +583,7 @@ Problem read_files(Options& options, SiteTable& sites) {
     }
     const auto entries = read_sites_file(std::get<std::string>(text));
     if (const auto* problem = std::get_if<SitesFileError>(&entries)) {
-      return visible(file) + ": " + problem->message;
+      return visible_excerpt(file) + ": " + problem->message;
     }
     sites.add(std::get<std::vector<OwnedSiteEntry>>(entries));
   }

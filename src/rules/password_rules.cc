@@ -116,16 +116,16 @@ class Parser {
     }
     const std::optional<Property> property = look_up(properties, name);
     if (!property) {
-      throw ParseError{name_at, "unknown property '" + visible(name) + "'"};
+      throw ParseError{name_at, "unknown property '" + visible_excerpt(name) + "'"};
     }
     skip_blanks();
     if (at_end() || peek() != ':') {
-      throw ParseError{at_, "missing ':' after '" + visible(name) + "'"};
+      throw ParseError{at_, "missing ':' after '" + visible_excerpt(name) + "'"};
     }
     ++at_;
     skip_blanks();
     if (at_end() || peek() == ';') {
-      throw ParseError{at_, "missing value for '" + visible(name) + "'"};
+      throw ParseError{at_, "missing value for '" + visible_excerpt(name) + "'"};
     }
     switch (*property) {
       case Property::min_length:
@@ -152,7 +152,7 @@ class Parser {
     if (!value) {
       throw ParseError{value_at, "'" + std::string(name) +
                                      "' needs a whole number from 1 to 2147483647, not '" +
-                                     visible(digits) + "'"};
+                                     visible_excerpt(digits) + "'"};
     }
     const auto number = static_cast<std::uint32_t>(*value);
     const auto stricter = [](std::optional<std::uint32_t> old, std::uint32_t value, auto pick) {
@@ -216,7 +216,7 @@ class Parser {
     }
     const std::optional<CharSet> set = look_up(class_names, name);
     if (!set) {
-      throw ParseError{name_at, "unknown class '" + visible(name) + "'"};
+      throw ParseError{name_at, "unknown class '" + visible_excerpt(name) + "'"};
     }
     return *set;
   }

@@ -17,6 +17,16 @@ namespace {
 
 constexpr std::string_view rules_member = "password-rules";
 constexpr std::string_view exact_member = "exact-domain-match-only";
+// nlohmann/json's exception id for a number too large for any of its types.
+constexpr int number_out_of_range = 406;
+
+// "line 3, column 7: ", for the byte at `offset` of `text`.
+std::string where(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is none
+  return "line " + std::to_string(1 + std::ranges::count(before, '\n')) + ", column " +
+         std::to_string(before.size() - line_start + 1) + ": ";
+}
 
 // Follows the parser's events through the two levels the format has: the
 // object of domains, and each domain's object of members. Returning false
@@ -62,7 +72,7 @@ class EntryReader final : public nlohmann::json_sax<nlohmann::json> {
       return start_entry(name);
     }
     if (name != rules_member && name != exact_member) {
-      return fail(entry_name() + " has an unknown member '" + visible(name) + "'");
+      return fail(entry_name() + " has an unknown member '" + visible_excerpt(name) + "'");
     }
     if (std::ranges::find(seen_members_, name) != seen_members_.end()) {
       return fail(entry_name() + " has \"" + name + "\" twice");
@@ -85,18 +95,21 @@ class EntryReader final : public nlohmann::json_sax<nlohmann::json> {
     // The library's message says where in its own words, and what it read
     // last, which may be lines long; passgen says where as for the rules.
     std::string what = problem.what();
-    if (const std::size_t column = what.find("column "); column != std::string::npos) {
+    if (problem.id == number_out_of_range) {
+      what = "the number " + visible_excerpt(last_token) + " is out of range";
+    } else if (const std::size_t column = what.find("column "); column != std::string::npos) {
       what.erase(0, std::min(what.size(), what.find(": ", column) + 2));
     }
     const std::string last_read = "; last read: '" + last_token + "'";
     if (const std::size_t at = what.find(last_read); at != std::string::npos) {
       what.erase(at, last_read.size());
     }
-    const std::size_t at = std::min(position == 0 ? 0 : position - 1, text_.size());
-    const std::string_view before = text_.substr(0, at);
-    const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is none
-    error = "line " + std::to_string(1 + std::ranges::count(before, '\n')) + ", column " +
-            std::to_string(at - line_start + 1) + ": " + visible(what);
+    // A number is named where it starts; anything else where reading stopped.
+    const std::size_t end = position == 0 ? 0 : position - 1;
+    const std::size_t start = problem.id == number_out_of_range && end >= last_token.size()
+                                  ? end + 1 - last_token.size()
+                                  : end;
+    error = where(text_, start) + visible(what);
     return false;
   }
 
@@ -124,7 +137,7 @@ class EntryReader final : public nlohmann::json_sax<nlohmann::json> {
     domain_ = name;
     const auto host = parse_host(name);
     if (const auto* problem = std::get_if<HostError>(&host)) {
-      return fail("invalid domain '" + visible(name) + "': " + problem->message);
+      return fail("invalid domain '" + visible_excerpt(name) + "': " + problem->message);
     }
     const auto& domain = std::get<std::string>(host);
     if (!domains_.insert(domain).second) {
@@ -148,7 +161,7 @@ class EntryReader final : public nlohmann::json_sax<nlohmann::json> {
   }
 
   [[nodiscard]] std::string entry_name() const {
-    return std::string("'").append(visible(domain_)).append("'");
+    return std::string("'").append(visible_excerpt(domain_)).append("'");
   }
 
   std::string_view text_;
@@ -162,6 +175,11 @@ class EntryReader final : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 std::variant<std::vector<OwnedSiteEntry>, SitesFileError> read_sites_file(std::string_view text) {
+  // JSON has no place for a NUL byte, and the parser would take one as the
+  // end of the file, reading no further.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return SitesFileError{where(text, nul) + "a NUL byte, which JSON does not allow"};
+  }
   EntryReader reader(text);
   if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader)) {
     return SitesFileError{reader.error};

@@ -141,4 +141,15 @@ std::string visible(std::string_view text) {
   return out;
 }
 
+std::string visible_excerpt(std::string_view text) {
+  std::size_t end = 0;
+  for (std::size_t count = 0; end < text.size() && count < most_quoted_characters; ++count) {
+    end += std::max<std::size_t>(1, utf8_character_length(text.substr(end)));
+  }
+  if (end >= text.size()) {
+    return visible(text);
+  }
+  return visible(text.substr(0, end)) + "...";
+}
+
 }  // namespace passgen

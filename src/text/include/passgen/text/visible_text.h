@@ -15,6 +15,15 @@ namespace passgen {
 // through here before it reaches a message.
 std::string visible(std::string_view text);
 
+// How much of a text a message quotes: a line of a file or an argument may
+// be megabytes long, and the start is enough to find it.
+inline constexpr std::size_t most_quoted_characters = 60;
+
+// visible() of at most the first most_quoted_characters characters of
+// `text` (whole UTF-8 characters; a byte of none counts as one), followed
+// by "..." when there was more.
+std::string visible_excerpt(std::string_view text);
+
 // The length of the UTF-8 character at the start of `text` (1 for ASCII),
 // or 0 where no valid one starts there.
 std::size_t utf8_character_length(std::string_view text);
