@@ -75,6 +75,8 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndTheArgument) {
       {{"16", "2147483648"}, "invalid count '2147483648'"},
       {{"1", "2", "3"}, "extra operand '3'"},
       {{"-3"}, "invalid option '-3'"},
+      {{"-w6"}, "invalid option '-6'; options and operands are separate words, as in '-w 6'"},
+      {{"-vy16"}, "invalid option '-1'; options and operands are separate words, as in '-vy 16'"},
       {{"-q"}, "invalid option '-q'"},
       {{"--bogus"}, "invalid option '--bogus'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},

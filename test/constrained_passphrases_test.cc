@@ -113,6 +113,8 @@ TEST(ConstrainedPassphrases, RefusalsNameTheRequirementOrLimitAndTheOptionThatHe
   PasswordPolicy bounds = policy(printable);
   bounds.min_length = 40;
   bounds.max_length = 63;
+  PasswordPolicy one_character = policy(printable);
+  one_character.max_length = 1;
   const BoundNames site{"apple.com's minlength", "apple.com's maxlength"};
   const struct {
     PassphraseStyle style;
@@ -123,6 +125,12 @@ TEST(ConstrainedPassphrases, RefusalsNameTheRequirementOrLimitAndTheOptionThatHe
       {lower, policy(printable, {digits}), 5,
        "no passphrase of 5 words holds a digit; --separator-set can put digits between the "
        "words"},
+      // One word has no gap to put a separator in.
+      {lower, policy(printable, {digits}), 1, "no passphrase of 1 word holds a digit"},
+      // With no number of words asked, one word that does not fit is why.
+      {lower, one_character, 0,
+       "no passphrase of 1 word fits apple.com's maxlength of 1 character; --word-list=short has "
+       "shorter words"},
       {lower, policy(printable, {"!#"}), 0,
        "no passphrase holds one of '!#'; --separator-set can put symbols between the words"},
       {lower, policy(printable, {capitals}), 3,

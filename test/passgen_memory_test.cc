@@ -33,9 +33,10 @@ using testing::Pipe;
 constexpr std::size_t piece = 12;
 
 // What passgen printed for `answers`, once it waits for more: read until
-// the prompt that follows the last password.
+// the prompt that follows the last password (for a length, or under -w
+// for a number of words).
 std::string read_until_waiting(const Pipe& out, std::size_t passwords) {
-  const std::string prompt = "Enter your password length: ";
+  const std::string prompt = "Enter ";
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::array<char, 65536> chunk{};

@@ -29,6 +29,7 @@ using testing::run_passgen;
 
 const std::string& banner = testing::banner_text;
 const std::string& prompt = testing::prompt_text;
+const std::string words_prompt = "Enter the number of words: ";
 const std::string& label = testing::label_text;
 const std::string& alphabet = testing::alphabet_text;
 const std::string invalid = testing::error_text + "\n";
@@ -286,8 +287,9 @@ TEST(PassgenThroughPipes, TheDialogueMakesPassphrasesUnderRules) {
   EXPECT_EQ(exit_code(outcome.status), 0);
   EXPECT_TRUE(std::regex_match(
       plain(outcome.out),
-      std::regex(banner + prompt + "Invalid length, choose one from 2 to 7\n" + prompt + label +
-                 "[A-Z][a-z]+[0-9][A-Z][a-z]+[0-9][A-Z][a-z]+\n" + prompt + "\n")))
+      std::regex(banner + words_prompt + "Invalid number of words, choose one from 2 to 7\n" +
+                 words_prompt + label + "[A-Z][a-z]+[0-9][A-Z][a-z]+[0-9][A-Z][a-z]+\n" +
+                 words_prompt + "\n")))
       << outcome.out;
   // Four words hold a hyphen, which the rules do not allow.
   EXPECT_EQ(plain(outcome.err),
@@ -295,13 +297,16 @@ TEST(PassgenThroughPipes, TheDialogueMakesPassphrasesUnderRules) {
             "'0123456789'\npassgen: 45.4 bits\n");
 }
 
-TEST(PassgenThroughPipes, TheDialogueInWordsAsksAndAnswersAsForCharacters) {
+// Under -w the dialogue asks for a number of words, and answers as for
+// characters.
+TEST(PassgenThroughPipes, TheDialogueInWordsAsksForWordsAndAnswersAsForCharacters) {
   const Outcome outcome = run_passgen("3\n0\n", testing::Stdin::text, testing::Stdout::captured,
                                       std::chrono::seconds(60), {"-w", "--separator=."});
   EXPECT_EQ(exit_code(outcome.status), 0);
-  EXPECT_TRUE(std::regex_match(
-      plain(outcome.out), std::regex(banner + prompt + label + "[a-z-]+\\.[a-z-]+\\.[a-z-]+\n" +
-                                     prompt + invalid + prompt + "\n")))
+  EXPECT_TRUE(
+      std::regex_match(plain(outcome.out),
+                       std::regex(banner + words_prompt + label + "[a-z-]+\\.[a-z-]+\\.[a-z-]+\n" +
+                                  words_prompt + invalid + words_prompt + "\n")))
       << outcome.out;
 }
 

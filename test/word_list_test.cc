@@ -71,6 +71,7 @@ TEST(WordList, ReadsWordFilesAsTheyArePublished) {
       {"pear\napple\n", {"pear", "apple"}},
       {"pear\napple", {"pear", "apple"}},                    // no line end at the end
       {"\xEF\xBB\xBFpear\r\napple\r\n", {"pear", "apple"}},  // byte order mark, CR LF
+      {"pear\r\napple\r", {"pear", "apple"}},                // CR LF, the last LF missing
       {"11111\tpear\n11112  apple  \n", {"pear", "apple"}},  // dice digits; blanks at the end
       {"\n\npear\n   \n\t\napple\n\n", {"pear", "apple"}},   // empty lines
       {"3d\n12345\nyo-yo\n!?\n", {"3d", "12345", "yo-yo", "!?"}},

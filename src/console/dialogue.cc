@@ -28,10 +28,10 @@ void write_line(OutputBuffer& out, std::string_view line) {
 // Prompts until a length the maker can serve comes; nothing at the end of
 // input.
 std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out,
-                                       const PasswordMaker& maker) {
+                                       const PasswordMaker& maker, const DialogueTexts& texts) {
   const LengthRange lengths = maker.lengths();
   for (;;) {
-    out.write(prompt);
+    out.write(texts.prompt);
     const LengthAnswer answer = read_length(in);
     switch (answer.kind) {
       case LengthAnswer::Kind::end_of_input:
@@ -48,7 +48,7 @@ std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out,
           continue;
         }
         if (answer.value > 0) {
-          write_line(out, length_outside(lengths));
+          write_line(out, length_outside(lengths, texts));
           continue;
         }
         break;
@@ -64,15 +64,16 @@ std::optional<std::int32_t> ask_length(InputBuffer& in, OutputBuffer& out,
 
 }  // namespace
 
-std::string length_outside(LengthRange lengths) {
-  return "Invalid length, choose one from " + std::to_string(lengths.shortest) + " to " +
-         std::to_string(lengths.longest);
+std::string length_outside(LengthRange lengths, const DialogueTexts& texts) {
+  return std::string(texts.outside) + ", choose one from " + std::to_string(lengths.shortest) +
+         " to " + std::to_string(lengths.longest);
 }
 
 void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordMaker& maker,
-                  const std::function<void(std::int32_t)>& before_password) {
+                  const std::function<void(std::int32_t)>& before_password,
+                  const DialogueTexts& texts) {
   write_banner(out);
-  while (const std::optional<std::int32_t> passlen = ask_length(in, out, maker)) {
+  while (const std::optional<std::int32_t> passlen = ask_length(in, out, maker, texts)) {
     if (before_password) {
       before_password(*passlen);
     }

@@ -30,10 +30,11 @@ std::string name_of(CharSet requirement, CharSet allowed) {
   return "one of '" + visible_excerpt(requirement.characters()) + "'";
 }
 
-// The option that can bring in a character of `requirement`, if one can.
-std::string hint_for(CharSet requirement, const PassphraseStyle& style) {
+// The option that can bring in a character of `requirement`, if one can:
+// a separator for `words` words (0 when not yet known) needs two.
+std::string hint_for(CharSet requirement, const PassphraseStyle& style, std::uint32_t words) {
   const CharSet between = requirement - letters;
-  if (!between.empty() && style.separator_set.empty()) {
+  if (!between.empty() && style.separator_set.empty() && words != 1) {
     const std::string what = between.subset_of(classes::digit)     ? "digits"
                              : between.subset_of(classes::special) ? "symbols"
                                                                    : "such characters";
@@ -50,7 +51,8 @@ std::string of_words(std::uint32_t words) {
 }
 
 std::string bound(const std::string& by, const char* fallback, std::uint32_t value) {
-  return (by.empty() ? std::string(fallback) : by) + " of " + std::to_string(value) + " characters";
+  return (by.empty() ? std::string(fallback) : by) + " of " + std::to_string(value) +
+         (value == 1 ? " character" : " characters");
 }
 
 }  // namespace
@@ -149,7 +151,7 @@ std::optional<std::string> ConstrainedPassphrases::unmet_requirement(std::uint32
   for (const CharSet requirement : required_) {
     if ((requirement & held_).empty()) {
       return "no passphrase" + of_words(words) + " holds " + name_of(requirement, policy_.allowed) +
-             hint_for(requirement, pieces_.style);
+             hint_for(requirement, pieces_.style, words);
     }
   }
   return std::nullopt;
@@ -173,6 +175,10 @@ std::optional<std::string> ConstrainedPassphrases::refusal(std::uint32_t length)
     return unmet;
   }
   if (length == 0) {
+    if (lengths_.longest == 0) {
+      // Not even one word: why one word does not do.
+      return refusal(1).value_or("no passphrase meets these settings");
+    }
     return "no passphrase of up to " + std::to_string(lengths_.longest) +
            " words meets these settings";
   }

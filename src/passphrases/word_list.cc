@@ -80,7 +80,8 @@ std::variant<WordList, WordListError> WordListReader::read(std::string_view text
     const bool ended = line_end != text.end();
     std::string_view line = text.substr(0, static_cast<std::size_t>(line_end - text.begin()));
     text.remove_prefix(line.size() + (ended ? 1 : 0));
-    if (ended && line.ends_with('\r')) {
+    // CR LF ends a line, and so does a CR at the very end (its LF lost).
+    if ((ended || text.empty()) && line.ends_with('\r')) {
       line.remove_suffix(1);
     }
     const auto word = word_of_line(line);

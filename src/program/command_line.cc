@@ -437,8 +437,17 @@ constexpr std::array<char, 2 * option_table.size() + 2> short_options = [] {
 std::string refusal(int result, std::string_view element, int which) {
   if (!element.starts_with("--")) {
     const std::string name = visible(std::string("-") + static_cast<char>(which));
-    return result == ':' ? "option '" + name + "' requires an argument"
-                         : "invalid option '" + name + "'";
+    if (result == ':') {
+      return "option '" + name + "' requires an argument";
+    }
+    // "-w6": a number run into the options before it.
+    const std::size_t digits = element.find_first_of("0123456789");
+    if (which >= '0' && which <= '9' && digits > 1 && digits != std::string_view::npos) {
+      return "invalid option '" + name + "'; options and operands are separate words, as in '" +
+             visible_excerpt(element.substr(0, digits)) + " " +
+             visible_excerpt(element.substr(digits)) + "'";
+    }
+    return "invalid option '" + name + "'";
   }
   const std::string_view name = element.substr(2, element.find('=') - 2);
   std::vector<const OptionSpec*> matches;
@@ -473,6 +482,19 @@ std::string refusal(int result, std::string_view element, int which) {
   return "invalid option '" + visible_excerpt(element) + "'";
 }
 
+// The argument getopt stopped at: the one before optind, or, inside a
+// cluster of short options that it has not finished ("-y16"), optind's.
+std::string_view refused_element(const std::vector<char*>& args, int count) {
+  if (optind < count) {
+    const std::string_view next = args.at(static_cast<std::size_t>(optind));
+    if (next.size() > 1 && next[0] == '-' && next[1] != '-' &&
+        next.find(static_cast<char>(optopt), 1) != std::string_view::npos) {
+      return next;
+    }
+  }
+  return optind > 0 ? args.at(static_cast<std::size_t>(optind) - 1) : "";
+}
+
 const OptionSpec* find_option(int key) {
   for (const OptionSpec& spec : option_table) {
     if (spec.key == key) {
@@ -495,7 +517,7 @@ Problem read_options(std::vector<char*>& args, Options& options) {
                                        long_options.data(), nullptr)) != -1;) {
     const OptionSpec* spec = find_option(key);
     if (spec == nullptr) {
-      return refusal(key, optind > 0 ? args[optind - 1] : "", optopt);
+      return refusal(key, refused_element(args, count), optopt);
     }
     if (auto problem = spec->effect(options, optarg != nullptr ? optarg : "", optarg != nullptr)) {
       return problem;

@@ -255,7 +255,8 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
         state_strength(console, maker->bits(static_cast<std::uint32_t>(length)));
       };
       run_dialogue(in, out, *maker,
-                   command.verbose ? std::function<void(std::int32_t)>(announce) : nullptr);
+                   command.verbose ? std::function<void(std::int32_t)>(announce) : nullptr,
+                   command.words ? word_texts : character_texts);
       break;
     }
   }

@@ -23,9 +23,19 @@ inline constexpr std::string_view prompt = "Enter your password length: ";
 inline constexpr std::string_view invalid_length =
     "Invalid number, choose a integer positive number";
 
+// What the dialogue asks for: a length in characters, in the texts above,
+// or, for passphrases, a number of words, which its prompt and the line
+// for a number outside the range name as such.
+struct DialogueTexts {
+  std::string_view prompt;
+  std::string_view outside;  // begins the line for a number outside the range
+};
+inline constexpr DialogueTexts character_texts{prompt, "Invalid length"};
+inline constexpr DialogueTexts word_texts{"Enter the number of words: ", "Invalid number of words"};
+
 // The line for a length that the settings cannot serve, naming the ones
 // they can.
-std::string length_outside(LengthRange lengths);
+std::string length_outside(LengthRange lengths, const DialogueTexts& texts = character_texts);
 
 // Greets the user once, then answers every length read from `in` that the
 // maker can serve with a password line, until the input ends; before each
@@ -36,6 +46,7 @@ std::string length_outside(LengthRange lengths);
 // gets a line that names the lengths it can. Throws Failure when input,
 // output or the random source fails.
 void run_dialogue(InputBuffer& in, OutputBuffer& out, PasswordMaker& maker,
-                  const std::function<void(std::int32_t)>& before_password = {});
+                  const std::function<void(std::int32_t)>& before_password = {},
+                  const DialogueTexts& texts = character_texts);
 
 }  // namespace passgen
