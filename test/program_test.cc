@@ -257,6 +257,10 @@ TEST(Program, ASiteAloneGetsOnePasswordOf128BitsOrTheStrongestItAllows) {
        "required: [-!#$%&'()*+/:;=?@[^_`{|}~]];\n"
        "passgen: costco.com allows at most 16 characters: 103.1 bits\n"},
       {{"--site", "example.org"}, 22, "passgen: no rules known for example.org\n"},
+      {{"--site", "apple"}, 22, "passgen: no rules known for apple; did you mean apple.com?\n"},
+      {{"--site", "ba.com"},
+       22,
+       "passgen: no rules known for ba.com; did you mean ea.com, ae.com or box.com?\n"},
       {{"--site", "Example.ORG.", "-v", "-y"},
        20,
        "passgen: no rules known for example.org\npassgen: 130.9 bits\n"},

@@ -86,6 +86,26 @@ std::vector<std::string> described(const SiteTable& sites, std::string_view host
   return lines;
 }
 
+// A site the collection does not know: the names it may have meant.
+TEST(Sites, AnUnknownHostIsOfferedTheKnownNamesClosestToIt) {
+  SiteTable sites;
+  sites.add({{"example.org", "", false}});
+  const struct {
+    std::string host;
+    std::vector<std::string> near;
+  } cases[] = {
+      {"apple", {"apple.com"}},        // the first label, under no suffix
+      {"apple.co.uk", {"apple.com"}},  // or another
+      {"costcoo.com", {"costco.com"}},
+      {"exampel.org", {"example.org"}},             // an added entry, two edits away
+      {"ba.com", {"ea.com", "ae.com", "box.com"}},  // one edit, then two; three at most
+      {"github.com", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sites.near(c.host), c.near) << c.host;
+  }
+}
+
 // Rules marked for their own domain alone reach no host below it, not even
 // through the account that domain shares.
 TEST(Sites, RulesForOneDomainAloneReachNoHostBelowItThroughItsSharedAccount) {

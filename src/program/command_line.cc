@@ -189,6 +189,9 @@ std::optional<std::string> look_up_site(const std::string& argument, const SiteT
   }
   command.site = SiteLookup{std::get<std::string>(host), {}};
   command.site->rules = sites.rules_for(command.site->host);
+  if (command.site->rules.empty()) {
+    command.site->near = sites.near(command.site->host);
+  }
   std::vector<NamedRules> parts;
   for (const AppliedRules& applied : command.site->rules) {
     auto rules = parse_rules(applied.rules);

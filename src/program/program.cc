@@ -109,8 +109,12 @@ std::string who_caps(const Command& command, LengthRange lengths) {
 // the site, and with -v the rules that apply, with why.
 void report_site(const Command& command, const Console& console) {
   if (command.site->rules.empty()) {
-    report(console, std::initializer_list<std::string_view>{"passgen: no rules known for " +
-                                                            command.site->host});
+    std::string line = "passgen: no rules known for " + command.site->host;
+    const std::vector<std::string>& near = command.site->near;
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      line += (i == 0 ? "; did you mean " : i + 1 == near.size() ? " or " : ", ") + near[i];
+    }
+    report(console, std::initializer_list<std::string_view>{near.empty() ? line : line + "?"});
     return;
   }
   if (command.verbose) {

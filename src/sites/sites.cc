@@ -15,6 +15,34 @@ std::string describe(const AppliedRules& applied) {
   return applied.domain + (why.empty() ? "" : " (" + why + ")");
 }
 
+namespace {
+
+// The Levenshtein distance between `a` and `b`, or `most` + 1 where it is
+// larger than `most`.
+std::size_t edits(std::string_view a, std::string_view b, std::size_t most) {
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > most) {
+    return most + 1;
+  }
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    row[j] = j;
+  }
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return std::min(row[b.size()], most + 1);
+}
+
+std::string_view first_label(std::string_view host) { return host.substr(0, host.find('.')); }
+
+}  // namespace
+
 std::vector<std::string_view> domains_above(std::string_view host) {
   std::vector<std::string_view> domains;
   for (std::size_t start = 0; start < host.size();) {
@@ -77,6 +105,24 @@ std::vector<AppliedRules> SiteTable::rules_for(std::string_view host) const {
     }
   }
   return applied;
+}
+
+std::vector<std::string> SiteTable::near(std::string_view host) const {
+  constexpr std::size_t most_edits = 2;
+  constexpr std::size_t most_names = 3;
+  std::vector<std::pair<std::size_t, std::string>> close;  // edits, domain
+  for (const SiteEntry& entry : entries()) {
+    const std::size_t distance = edits(host, entry.domain, host.size() + entry.domain.size());
+    if (distance <= most_edits || first_label(entry.domain) == first_label(host)) {
+      close.emplace_back(distance, entry.domain);
+    }
+  }
+  std::sort(close.begin(), close.end());
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < close.size() && i < most_names; ++i) {
+    names.push_back(std::move(close[i].second));
+  }
+  return names;
 }
 
 std::vector<SiteEntry> SiteTable::entries() const {

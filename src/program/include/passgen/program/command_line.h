@@ -18,6 +18,7 @@ namespace passgen {
 struct SiteLookup {
   std::string host;
   std::vector<AppliedRules> rules;
+  std::vector<std::string> near;  // with no rules: known domains it may have meant
 
   bool operator==(const SiteLookup&) const = default;
 };

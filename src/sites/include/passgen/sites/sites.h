@@ -64,6 +64,12 @@ class SiteTable {
   // Every entry, in byte order of the domains.
   [[nodiscard]] std::vector<SiteEntry> entries() const;
 
+  // For a host the collection knows nothing of, at most three domains it
+  // may have meant, closest first: those whose first label is the host's
+  // (apple, apple.co.uk: apple.com), and those at most two edits away
+  // (costcoo.com: costco.com).
+  [[nodiscard]] std::vector<std::string> near(std::string_view host) const;
+
  private:
   std::map<std::string, OwnedSiteEntry, std::less<>> added_;
 };
