@@ -1,6 +1,7 @@
 # bash completion for passgen: its options, the property names of the
 # password rules after -r or --rules, the sites passgen knows after --site
-# (from the very passgen being completed), the cases after --case, and
+# (from the very passgen being completed, with the sites files named before
+# it), the cases after --case, and
 # file names after --sites-file and --word-list.
 
 _passgen() {
@@ -19,7 +20,17 @@ _passgen() {
       return
       ;;
     --site)
-      mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" --list-sites 2>/dev/null)" -- "$cur")
+      # With the sites of the sites files named so far ("--sites-file FILE",
+      # or "--sites-file = FILE" as bash splits it).
+      local -a files=()
+      local i
+      for ((i = 1; i < COMP_CWORD; i++)); do
+        if [[ ${COMP_WORDS[i]} == --sites-file ]]; then
+          [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++))
+          files+=("--sites-file=${COMP_WORDS[i + 1]}")
+        fi
+      done
+      mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" "${files[@]}" --list-sites 2>/dev/null)" -- "$cur")
       return
       ;;
     --sites-file)

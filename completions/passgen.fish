@@ -1,9 +1,21 @@
 # fish completion for passgen: its options, with what each does, and the
-# sites passgen knows after --site (from the very passgen being completed).
+# sites passgen knows after --site (from the very passgen being completed,
+# with the sites files named before it).
 
 function __passgen_sites
-    set -l command (commandline -opc)[1]
-    $command --list-sites 2>/dev/null
+    set -l words (commandline -opc)
+    # The sites files named so far: --sites-file=FILE or --sites-file FILE.
+    set -l files
+    for i in (seq 2 (count $words))
+        switch $words[$i]
+            case '--sites-file=*'
+                set -a files $words[$i]
+            case --sites-file
+                set -l next (math $i + 1)
+                test $next -le (count $words); and set -a files --sites-file=$words[$next]
+        end
+    end
+    $words[1] $files --list-sites 2>/dev/null
 end
 
 complete -c passgen -f

@@ -10,6 +10,7 @@ shell=$1
 source_folder=$2
 passgen=${PASSGEN_BINARY:-$3}
 completions=$source_folder/completions
+fixtures=$source_folder/test/fixtures
 # The completions run passgen itself for the sites it knows.
 PATH=$(dirname "$passgen"):$PATH
 failures=0
@@ -81,6 +82,7 @@ zsh_after_tab() {
 case $shell in
   bash)
     while IFS='|' read -r line expected; do
+      line=${line//FIXTURES/$fixtures}
       check "$line" "$(bash_offers "$line")" "$expected"
     done <<'CASES'
 passgen --sy|--symbols --symbols= 
@@ -94,15 +96,25 @@ passgen -x |
 passgen --symbols=|
 passgen --site=apple|apple.com appleloan.citizensbank.com 
 passgen -v --site appleloan|appleloan.citizensbank.com 
+passgen --sites-file=FIXTURES/sites.json --site=pin|pin.example.net 
+passgen --sites-file FIXTURES/sites.json -w --site shop|shop.example.org 
 CASES
     file=passgen.bash
     ;;
   zsh)
     zsh -n "$completions/_passgen" && echo "ok: the zsh completion parses" || fail "zsh -n _passgen"
-    lines=("passgen --no" "passgen --sym" "passgen 16 --li" "passgen -r mi" "passgen --ver"
-      "passgen --site=appleloan")
-    expected=("passgen --no-ambiguous " "passgen --symbols=" "passgen 16 --list-sites "
-      "passgen -r minlength: " "passgen --ver" "passgen --site=appleloan.citizensbank.com ")
+    # What the synopsis allows together: character options and -w, --site
+    # and -w, --list-sites with -v and --sites-file; and both kinds of word
+    # list, and a sites file's sites after --site.
+    lines=("passgen --no" "passgen --sym" "passgen -v --li" "passgen -r mi" "passgen --ver"
+      "passgen --site=appleloan" "passgen -w --sym" "passgen -y --words"
+      "passgen --site apple.com --words" "passgen --list-sites --sites-f" "passgen -w --word-list=sh"
+      "passgen --sites-file=$fixtures/sites.json --site=pin")
+    expected=("passgen --no-ambiguous " "passgen --symbols=" "passgen -v --list-sites "
+      "passgen -r minlength: " "passgen --ver" "passgen --site=appleloan.citizensbank.com "
+      "passgen -w --symbols=" "passgen -y --words " "passgen --site apple.com --words "
+      "passgen --list-sites --sites-file=" "passgen -w --word-list=short "
+      "passgen --sites-file=$fixtures/sites.json --site=pin.example.net ")
     mapfile -t got < <(zsh_after_tab "${lines[@]}")
     for i in "${!lines[@]}"; do
       check "${lines[$i]}<Tab>" "${got[$i]-}" "${expected[$i]}"
@@ -111,6 +123,7 @@ CASES
     ;;
   fish)
     while IFS='|' read -r line expected; do
+      line=${line//FIXTURES/$fixtures}
       offered=$(fish --no-config -c "source '$completions/passgen.fish'; complete -C '$line'" |
         cut -f1 | sort | tr '\n' ' ')
       check "$line" "$offered" "$expected"
@@ -119,6 +132,7 @@ passgen --sy|--symbols
 passgen --no|--no-ambiguous 
 passgen --site=appleloan|--site=appleloan.citizensbank.com 
 passgen --li|--list-sites 
+passgen --sites-file=FIXTURES/sites.json --site=pin|--site=pin.example.net 
 CASES
     file=passgen.fish
     ;;
