@@ -27,6 +27,54 @@ const std::string lower = classes::lower.characters();
 const std::string digit = classes::digit.characters();
 const std::string punctuation = classes::punctuation.characters();
 
+// Rules of one site, as --site joins them.
+CharacterOptions site_options(std::string_view text, std::string_view typed = "") {
+  std::vector<NamedRules> parts{{"a.com", rules(text)}};
+  if (!typed.empty()) {
+    parts.push_back({"--rules", rules(typed)});
+  }
+  CharacterOptions joined = options(std::get<JointRules>(rules_of_all(parts)).rules);
+  joined.site = true;
+  return joined;
+}
+
+// A blank comes in only where the user names it; a class never brings it,
+// unless only the blank meets a requirement.
+TEST(PasswordPolicy, TheBlankComesInOnlyWhereTheUserNamesIt) {
+  const struct {
+    std::string name;
+    CharacterOptions options;
+    bool blank;
+    bool left_out;  // the blank was allowed by a class, and left out
+  } cases[] = {
+      {"typed special", options(rules("allowed: special")), false, true},
+      {"typed ascii-printable", options(rules("required: ascii-printable")), false, true},
+      {"typed rules naming no class", options(rules("maxlength: 9")), false, true},
+      {"typed [...] with a blank", options(rules("allowed: lower, [ ]")), true, false},
+      {"--symbols with a blank", options({}, CharSet::of(" !")), true, false},
+      {"-y", options({}, classes::punctuation), false, false},
+      {"a site's ascii-printable", site_options("allowed: ascii-printable"), false, true},
+      {"a site's [...] with a blank", site_options("allowed: lower, [- ]"), false, true},
+      {"a site's class, and a blank typed", site_options("allowed: special", "required: [ ]"), true,
+       false},
+      {"a requirement only the blank meets", site_options("allowed: lower; required: [ ]"), true,
+       false},
+  };
+  for (const auto& c : cases) {
+    const auto result = make_policy(c.options);
+    ASSERT_TRUE(std::holds_alternative<PasswordPolicy>(result)) << c.name;
+    const PasswordPolicy& policy = std::get<PasswordPolicy>(result);
+    EXPECT_EQ(policy.allowed.contains(' '), c.blank) << c.name;
+    EXPECT_EQ(policy.blank_left_out, c.left_out) << c.name;
+    for (const CharSet set : policy.required) {
+      EXPECT_TRUE(set.subset_of(policy.allowed)) << c.name;
+    }
+  }
+  // Passphrases keep it: it can only stand between two words.
+  const auto words = make_policy(options(rules("allowed: special")), classes::printable, true);
+  EXPECT_TRUE(std::get<PasswordPolicy>(words).allowed.contains(' '));
+}
+
 TEST(PasswordPolicy, OptionsCombineRulesThenSymbolsThenExclusions) {
   const struct {
     std::string name;
@@ -51,9 +99,9 @@ TEST(PasswordPolicy, OptionsCombineRulesThenSymbolsThenExclusions) {
        options({}, CharSet::of("@#"), CharSet::of("#A")),
        digit + "@" + upper.substr(1) + lower,
        {upper.substr(1), lower, digit, "@"}},
-      {"rules without classes: all 95",
+      {"rules without classes: all 95 but the blank",
        options(rules("minlength: 4")),
-       classes::printable.characters(),
+       classes::printable.characters().substr(1),
        {}},
       {"-y adds its symbols and requirements to the rules'",
        options(rules("allowed: lower; required: [_]"), CharSet::of("@")),

@@ -238,12 +238,15 @@ TEST(Program, ASiteAloneGetsOnePasswordOf128BitsOrTheStrongestItAllows) {
     std::size_t length;
     std::string err;
   } cases[] = {
-      // 95 characters, three requirements: 19 characters are 124.8 bits.
+      // 94 characters (the blank left out), three requirements: 19
+      // characters fall short of 128 bits.
       {{"--site", "apple.com"}, 20, ""},
       {{"--site", "apple.com", "-v"},
        20,
        "passgen: rules of apple.com: minlength: 8; maxlength: 63; required: lower; required: "
-       "upper; required: digit; allowed: ascii-printable;\npassgen: 131.2 bits\n"},
+       "upper; required: digit; allowed: ascii-printable;\npassgen: the blank is left out, as it "
+       "would not show at either end of a password; name it in [...] of --rules or in "
+       "--symbols=SET to have it\npassgen: 130.9 bits\n"},
       // Fewer characters to draw from: a longer password.
       {{"--site", "apple.com", "-x", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ "}, 22, ""},
       {{"--site", "packageconciergeadmin.com"},
@@ -267,7 +270,7 @@ TEST(Program, ASiteAloneGetsOnePasswordOf128BitsOrTheStrongestItAllows) {
       {{"--site", "example.org", "--rules", "maxlength: 12"},
        12,
        "passgen: no rules known for example.org\n"
-       "passgen: the rules allow at most 12 characters: 78.8 bits\n"},
+       "passgen: the rules allow at most 12 characters: 78.7 bits\n"},
       // A length or --bits as usual, within what the site allows.
       {{"--site", "apple.com", "12"}, 12, ""},
       {{"--site", "apple.com", "--bits", "64"}, 10, ""},

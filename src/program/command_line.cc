@@ -115,10 +115,11 @@ Command usage_error(std::string problem) {
   return command;
 }
 
-// --symbols=SET: printable ASCII punctuation, at least one character.
+// --symbols=SET: printable ASCII punctuation or the blank, at least one
+// character.
 std::optional<CharSet> parse_symbols(std::string_view text) {
   const CharSet set = CharSet::of(text);
-  if (text.empty() || !set.subset_of(classes::punctuation) ||
+  if (text.empty() || !set.subset_of(classes::special) ||
       !std::all_of(text.begin(), text.end(), CharSet::printable)) {
     return std::nullopt;
   }
@@ -187,7 +188,7 @@ std::optional<std::string> look_up_site(const std::string& argument, const SiteT
   if (const auto* problem = std::get_if<HostError>(&host)) {
     return "invalid site '" + visible_excerpt(argument) + "': " + problem->message;
   }
-  command.site = SiteLookup{std::get<std::string>(host), {}};
+  command.site = SiteLookup{std::get<std::string>(host), {}, {}};
   command.site->rules = sites.rules_for(command.site->host);
   if (command.site->rules.empty()) {
     command.site->near = sites.near(command.site->host);
@@ -311,7 +312,7 @@ constexpr std::array<OptionSpec, 16> option_table = {{
            given ? parse_symbols(argument) : classes::punctuation;
        if (!symbols) {
          return "invalid symbols '" + visible_excerpt(argument) +
-                "': printable ASCII punctuation is expected";
+                "': printable ASCII punctuation or blanks are expected";
        }
        o.characters.symbols = symbols;
        o.character_option = true;
@@ -629,8 +630,8 @@ Problem settle_policy(Options& options) {
   Command& command = options.command;
   command.words_follow_policy = command.words && (options.character_option || options.site);
   if (!command.words || command.words_follow_policy) {
-    auto policy =
-        make_policy(options.characters, command.words ? classes::printable : CharSet::of(pass));
+    auto policy = make_policy(
+        options.characters, command.words ? classes::printable : CharSet::of(pass), command.words);
     if (auto* problem = std::get_if<std::string>(&policy)) {
       return std::move(*problem);
     }

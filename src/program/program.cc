@@ -228,6 +228,12 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       if (command.site) {
         report_site(command, console);
       }
+      if (command.verbose && command.policy.blank_left_out) {
+        report(console, std::initializer_list<std::string_view>{
+                            "passgen: the blank is left out, as it would not show at either end "
+                            "of a password; name it in [...] of --rules or in --symbols=SET to "
+                            "have it"});
+      }
       RandomPool pool(random);
       if (!pool.allocated()) {
         return out_of_memory(console);

@@ -47,6 +47,8 @@ std::variant<JointRules, std::string> rules_of_all(std::span<const NamedRules> p
   for (const NamedRules& part : parts) {
     allowed = allowed & part.rules.characters();
     rules.names_characters = rules.names_characters || part.rules.names_characters;
+    // A site's [...] names no blank for the user; only typed rules do.
+    rules.blank_named = rules.blank_named || (part.name == "--rules" && part.rules.blank_named);
     const auto tighten = [&](std::optional<std::uint32_t>& bound,
                              std::optional<std::uint32_t> value, bool larger, std::string* by) {
       if (value && (!bound || (larger ? *value > *bound : *value < *bound))) {
@@ -92,8 +94,29 @@ std::variant<JointRules, std::string> rules_of_all(std::span<const NamedRules> p
   return joint;
 }
 
+namespace {
+
+// Leaves the blank out of `policy` where no one named it (see make_policy).
+void leave_out_unnamed_blank(const CharacterOptions& options, PasswordPolicy& policy) {
+  const CharSet blank = CharSet::of(" ");
+  const bool named = (options.rules && options.rules->blank_named) ||
+                     (options.symbols && options.symbols->contains(' '));
+  const bool needed = std::ranges::any_of(
+      policy.required, [&](CharSet set) { return (set & policy.allowed) == blank; });
+  if (named || needed || !policy.allowed.contains(' ')) {
+    return;
+  }
+  policy.allowed = policy.allowed - blank;
+  for (CharSet& set : policy.required) {
+    set = set - blank;
+  }
+  policy.blank_left_out = true;
+}
+
+}  // namespace
+
 std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& options,
-                                                      CharSet unnamed) {
+                                                      CharSet unnamed, bool keep_blank) {
   PasswordPolicy policy;
   policy.allowed = unnamed;
   if (options.rules) {
@@ -119,6 +142,9 @@ std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& op
     }
   }
 
+  if (!keep_blank) {
+    leave_out_unnamed_blank(options, policy);
+  }
   policy.allowed = policy.allowed - options.excluded;
   if (policy.allowed.empty()) {
     return std::string("no character is left to draw from");

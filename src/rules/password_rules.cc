@@ -240,6 +240,7 @@ class Parser {
         } else if (first) {
           throw ParseError{open_at, "empty class '[]'"};
         }
+        rules_.blank_named = rules_.blank_named || set.contains(' ');
         return set;
       }
       if (c == '-' && !first) {

@@ -27,6 +27,7 @@ struct PasswordPolicy {
   std::optional<std::uint32_t> max_consecutive;
   std::uint32_t min_length = 1;
   std::uint32_t max_length = longest_length;
+  bool blank_left_out = false;  // allowed by a class, but not named
 
   // Whether some strings of allowed characters are not allowed passwords.
   [[nodiscard]] bool constrained() const { return !required.empty() || max_consecutive; }
@@ -59,8 +60,17 @@ inline constexpr CharSet look_alikes = CharSet::of("0O1lI|'`");
 // Without rules, -y or --symbols, the characters are `unnamed`: pass's for
 // passwords, every printable one for passphrases, whose words and
 // separators are limited only by what is left out.
+//
+// A blank at either end of a password is invisible, lost when it is copied
+// with the mouse and trimmed by many forms, so it comes in only where the
+// user names it: in --symbols=SET or inside [...] of --rules. A class
+// (special, ascii-printable, or none named at all), typed or a site's,
+// leaves it out, unless a requirement only the blank meets; `policy`
+// then says blank_left_out. Passphrases, whose blanks can stand only
+// between words, set `keep_blank`.
 std::variant<PasswordPolicy, std::string> make_policy(const CharacterOptions& options,
-                                                      CharSet unnamed = CharSet::of(pass));
+                                                      CharSet unnamed = CharSet::of(pass),
+                                                      bool keep_blank = false);
 
 // Rules from one place, and the name messages give it: a site, or --rules.
 struct NamedRules {

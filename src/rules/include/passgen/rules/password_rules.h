@@ -26,6 +26,9 @@ struct PasswordRules {
   // The union of every class named by `allowed` and `required`.
   CharSet named;
   bool names_characters = false;  // an `allowed` or `required` property was seen
+  // A blank stands inside a [...]: the one way rules bring it into a
+  // password (see make_policy()).
+  bool blank_named = false;
 
   // The characters a password may hold: those named, or, when the rules
   // name none, every printable ASCII character.
