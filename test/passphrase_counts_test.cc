@@ -81,6 +81,10 @@ TEST(PassphraseCounts, CountsAndNumbersEveryAllowedPassphraseOnce) {
       {"no repeats at all, with no separator", WordCase::lower, "", "", policy(printable, {}, 1)},
       {"two requirements, a cap and a limit on repeats", WordCase::random, "", "b3-",
        bounded(policy(printable, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0123456789"}, 2), 1, 10)},
+      {"no repeats, separators that never meet a word's letters", WordCase::lower, "", "-+",
+       policy(printable, {}, 1)},
+      {"a limit on repeats that no passphrase short enough can break", WordCase::lower, "", "b-",
+       bounded(policy(printable, {}, 7), 1, 7)},
       {"a character left out takes its words and separators", WordCase::lower, "", "-+",
        policy(CharSet(classes::printable - CharSet::of("e")).characters(), {"+"})},
   };
@@ -125,6 +129,26 @@ TEST(PassphraseCounts, RefusesTablesBeyondItsLimit) {
   const PassphraseCounts counts(std::get<PassphrasePieces>(fit_to_characters(style, many.allowed)),
                                 many);
   EXPECT_FALSE(counts.countable());
+  EXPECT_EQ(counts.too_many(), "requirements and bounds on the length");
+}
+
+// Only what can bind makes states: a limit on repeats as long as the
+// longest passphrase allowed, or letters that only ever meet separators.
+TEST(PassphraseCounts, WhatCannotBindCostsNoStates) {
+  const PassphraseStyle digits_between{WordList::large(), WordCase::random, "", "0123456789!"};
+  const std::string printable = CharSet(classes::printable).characters();
+  PasswordPolicy long_limit = bounded(policy(printable), 1, 64);
+  long_limit.max_consecutive = 64;
+  // As a site's that asks for four classes (citi.com).
+  PasswordPolicy four_classes = bounded(
+      policy(printable,
+             {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", "0123456789", "!"}, 2),
+      8, 64);
+  for (const PasswordPolicy& rules : {long_limit, four_classes}) {
+    const PassphraseCounts counts(
+        std::get<PassphrasePieces>(fit_to_characters(digits_between, rules.allowed)), rules);
+    EXPECT_TRUE(counts.countable()) << counts.too_many();
+  }
 }
 
 }  // namespace

@@ -162,8 +162,8 @@ std::optional<std::string> ConstrainedPassphrases::refusal(std::uint32_t length)
     return problem_;
   }
   if (!counts_->countable()) {
-    return "too many requirements, bounds on the length and limits on repeats together to count "
-           "passphrases exactly (more than " +
+    return "too many " + counts_->too_many() +
+           " together to count passphrases exactly (more than " +
            std::to_string(PassphraseCounts::most_states) + " cases)";
   }
   if (length > most_words_built_whole) {

@@ -30,7 +30,53 @@ std::uint32_t longest_run(std::string_view text) {
   return longest;
 }
 
+// The characters that can end one piece and start the next, so that a run
+// may go on across the boundary: a word's last and a gap's first, a gap's
+// last and a word's first, and, where a gap may be empty, a word's last and
+// a word's first. Two words never meet across a gap that is never empty.
+CharSet joinable_characters(const PassphrasePieces& pieces) {
+  CharSet word_firsts;
+  CharSet word_lasts;
+  std::string text;
+  for (std::size_t form = 0; form < pieces.form_count(); ++form) {
+    text.clear();
+    pieces.append_form(pieces.form_id(form), text);
+    word_firsts.insert(text.front());
+    word_lasts.insert(text.back());
+  }
+  CharSet gap_firsts;
+  CharSet gap_lasts;
+  bool empty_gap = false;
+  for (const std::string& gap : pieces.gaps) {
+    empty_gap = empty_gap || gap.empty();
+    if (!gap.empty()) {
+      gap_firsts.insert(gap.front());
+      gap_lasts.insert(gap.back());
+    }
+  }
+  const CharSet joinable = (word_lasts & gap_firsts) | (gap_lasts & word_firsts);
+  return empty_gap ? joinable | (word_lasts & word_firsts) : joinable;
+}
+
 }  // namespace
+
+std::string PassphraseCounts::too_many() const {
+  std::vector<std::string> parts;
+  if (dimensions_[0] > 1) {
+    parts.emplace_back("requirements");
+  }
+  if (dimensions_[1] > 1) {
+    parts.emplace_back("bounds on the length");
+  }
+  if (dimensions_[2] > 1) {
+    parts.emplace_back("limits on repeats");
+  }
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  }
+  return text;
+}
 
 PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy)
     : pieces_(pieces),
@@ -52,24 +98,8 @@ PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const Passwor
   // Only a limit on repeats that a word could break needs each form's
   // ends and runs, and so its text.
   const bool runs_matter = policy.max_consecutive && max_run_ < longest_form;
-  std::string text;
-  CharSet firsts;
-  CharSet lasts;
-  if (policy.max_consecutive) {
-    for (std::size_t form = 0; form < pieces.form_count(); ++form) {
-      const std::uint32_t id = pieces.form_id(form);
-      text.clear();
-      pieces.append_form(id, text);
-      firsts.insert(text.front());
-      lasts.insert(text.back());
-    }
-  }
   for (const std::string& gap : pieces.gaps) {
     longest_gap = std::max(longest_gap, gap.size());
-    if (!gap.empty()) {
-      firsts = firsts | CharSet::of(gap.substr(0, 1));
-      lasts = lasts | CharSet::of(gap.substr(gap.size() - 1));
-    }
   }
   // A bound no passphrase of the most words can come near needs no
   // dimension of its own.
@@ -84,12 +114,15 @@ PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const Passwor
     lengths = std::min<std::uint64_t>(min_length_, longest_passphrase + 1) + 1;
   }
   // Only characters that can end one piece and start the next carry a
-  // run across a boundary; the limit binds nowhere else.
+  // run across a boundary; the limit binds nowhere else, and not at all
+  // where no passphrase allowed is longer than it.
   std::uint64_t runs = 1;
-  if (policy.max_consecutive && max_run_ < longest_passphrase) {
-    joinable_ = (firsts & lasts).characters();
+  if (policy.max_consecutive &&
+      max_run_ < std::min(longest_passphrase, std::uint64_t{max_length_})) {
+    joinable_ = joinable_characters(pieces).characters();
     runs = 1 + joinable_.size() * std::uint64_t{max_run_};
   }
+  dimensions_ = {std::uint64_t{all_met_} + 1, lengths, runs};
   const std::uint64_t states = (std::uint64_t{all_met_} + 1) * lengths * runs;
   if (states > most_states) {
     countable_ = false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +43,10 @@ class PassphraseCounts {
 
   // Whether the states fit most_states: if not, nothing else may be used.
   [[nodiscard]] bool countable() const { return countable_; }
+
+  // What makes the states many, for a refusal: "requirements, bounds on
+  // the length and limits on repeats", or those of them there are.
+  [[nodiscard]] std::string too_many() const;
 
   // The number of allowed passphrases of `words` words.
   const Natural& total(std::uint32_t words);
@@ -118,6 +123,7 @@ class PassphraseCounts {
   bool bounded_ = false;  // lengths_ counts up to the upper bound
   std::uint32_t runs_ = 1;
   std::string joinable_;
+  std::array<std::uint64_t, 3> dimensions_{1, 1, 1};  // requirements, lengths, runs
   std::vector<Kind> word_kinds_;
   std::vector<Kind> gap_kinds_;
   // total(): the counts after the last word of `counted_words_`.
