@@ -177,11 +177,15 @@ std::optional<std::string> ConstrainedPassphrases::refusal(std::uint32_t length)
   if (length == 0) {
     if (lengths_.longest == 0) {
       // Not even one word: why one word does not do.
-      return refusal(1).value_or("no passphrase meets these settings");
+      return length_refusal(1).value_or("no passphrase meets these settings");
     }
     return "no passphrase of up to " + std::to_string(lengths_.longest) +
            " words meets these settings";
   }
+  return length_refusal(length);
+}
+
+std::optional<std::string> ConstrainedPassphrases::length_refusal(std::uint32_t length) const {
   const std::uint64_t shortest =
       std::uint64_t{length} * shortest_form_ + std::uint64_t{length - 1} * shortest_gap_;
   if (shortest > policy_.max_length) {

@@ -62,6 +62,9 @@ class ConstrainedPassphrases final : public PasswordMaker {
  private:
   // Why no passphrase of `words` words (any number, for 0) can meet the
   // settings when no piece can meet a requirement.
+  // Why no passphrase of `length` words (1 or more) fits the bounds on
+  // the length or meets the rest, if none does.
+  [[nodiscard]] std::optional<std::string> length_refusal(std::uint32_t length) const;
   [[nodiscard]] std::optional<std::string> unmet_requirement(std::uint32_t words) const;
 
   RandomPool& pool_;
