@@ -280,7 +280,7 @@ using Problem = std::optional<std::string>;
 // One option: its long name, its letter (or a key above any letter, for
 // long options alone), whether it takes an argument, and its effect. The
 // order is getopt's, and that of the names an ambiguous abbreviation lists.
-struct OptionSpec {
+struct OptionRow {
   const char* name;
   int key;
   int argument;  // no_argument, required_argument or optional_argument
@@ -289,7 +289,7 @@ struct OptionSpec {
 
 constexpr int long_only = 256;
 
-constexpr std::array<OptionSpec, 16> option_table = {{
+constexpr std::array<OptionRow, 16> option_table = {{
     {"help", 'h', no_argument,
      [](Options& o, std::string_view, bool) -> Problem {
        o.stop = Command::Action::help;
@@ -422,10 +422,10 @@ constexpr std::array<option, option_table.size() + 1> long_options = [] {
 constexpr std::array<char, 2 * option_table.size() + 2> short_options = [] {
   std::array<char, 2 * option_table.size() + 2> letters{':'};
   std::size_t end = 1;
-  for (const OptionSpec& spec : option_table) {
-    if (spec.key < long_only) {
-      letters.at(end++) = static_cast<char>(spec.key);
-      if (spec.argument == required_argument) {
+  for (const OptionRow& row : option_table) {
+    if (row.key < long_only) {
+      letters.at(end++) = static_cast<char>(row.key);
+      if (row.argument == required_argument) {
         letters.at(end++) = ':';
       }
     }
@@ -454,8 +454,8 @@ std::string refusal(int result, std::string_view element, int which) {
     return "invalid option '" + name + "'";
   }
   const std::string_view name = element.substr(2, element.find('=') - 2);
-  std::vector<const OptionSpec*> matches;
-  for (const OptionSpec& entry : option_table) {
+  std::vector<const OptionRow*> matches;
+  for (const OptionRow& entry : option_table) {
     if (std::string_view(entry.name).starts_with(name)) {
       if (entry.name == name) {
         matches = {&entry};
@@ -499,10 +499,10 @@ std::string_view refused_element(const std::vector<char*>& args, int count) {
   return optind > 0 ? args.at(static_cast<std::size_t>(optind) - 1) : "";
 }
 
-const OptionSpec* find_option(int key) {
-  for (const OptionSpec& spec : option_table) {
-    if (spec.key == key) {
-      return &spec;
+const OptionRow* find_option(int key) {
+  for (const OptionRow& row : option_table) {
+    if (row.key == key) {
+      return &row;
     }
   }
   return nullptr;
@@ -519,11 +519,11 @@ Problem read_options(std::vector<char*>& args, Options& options) {
   opterr = 0;
   for (int key = 0; (key = getopt_long(count, args.data(), short_options.data(),
                                        long_options.data(), nullptr)) != -1;) {
-    const OptionSpec* spec = find_option(key);
-    if (spec == nullptr) {
+    const OptionRow* row = find_option(key);
+    if (row == nullptr) {
       return refusal(key, refused_element(args, count), optopt);
     }
-    if (auto problem = spec->effect(options, optarg != nullptr ? optarg : "", optarg != nullptr)) {
+    if (auto problem = row->effect(options, optarg != nullptr ? optarg : "", optarg != nullptr)) {
       return problem;
     }
     if (options.stop) {
