@@ -167,7 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("a requirement is empty or holds a character that is not allowed");
     }
   }
-  const auto again = passgen::parse_rules(written(rules));
+  auto again = passgen::parse_rules(written(rules));
+  // Whether a blank stood in brackets is a matter of how the text was
+  // written, which writing out in brackets does not keep.
+  if (auto* read_back = std::get_if<passgen::PasswordRules>(&again)) {
+    read_back->blank_named = rules.blank_named;
+  }
   if (!std::holds_alternative<passgen::PasswordRules>(again) ||
       std::get<passgen::PasswordRules>(again) != rules) {
     fail("the rules written out read back otherwise");
