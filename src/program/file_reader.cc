@@ -70,7 +70,8 @@ std::variant<File, ReadError> open_fifo(const std::string& path, std::string& te
 
 // The file at `path`, open for reading; a FIFO's first bytes may already
 // be in `text`.
-std::variant<File, ReadError> open_file(const std::string& path, std::string& text) {
+std::variant<File, ReadError> open_file(const std::string& path,
+                                        [[maybe_unused]] std::string& text) {
 #ifndef _WIN32
   struct stat status {};
   if (stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
