@@ -21,6 +21,19 @@ std::vector<std::string> words_of(const WordList& list) {
   return words;
 }
 
+// What a list's facts should say, worked out word by word.
+WordFacts facts_from(const std::vector<std::string>& words) {
+  WordFacts facts;
+  facts.shortest = words.front().size();
+  for (const std::string& word : words) {
+    facts.firsts.insert(word.front());
+    facts.rests = facts.rests | CharSet::of(std::string_view(word).substr(1));
+    facts.shortest = std::min(facts.shortest, word.size());
+    facts.longest = std::max(facts.longest, word.size());
+  }
+  return facts;
+}
+
 TEST(WordList, TheBuiltInListsAreTheEffListsInByteOrder) {
   const struct {
     WordList list;
@@ -46,6 +59,8 @@ TEST(WordList, TheBuiltInListsAreTheEffListsInByteOrder) {
       EXPECT_EQ(c.list.by_rank(i), i);
     }
     EXPECT_EQ(c.list.longest(), c.longest);
+    EXPECT_EQ(c.list.shortest(), c.shortest);
+    EXPECT_EQ(c.list.facts(), facts_from(words));
     EXPECT_EQ(joined, c.list.text());
     EXPECT_EQ(testing::sha256(joined), c.digest);
   }
@@ -75,6 +90,7 @@ TEST(WordList, ReadsWordFilesAsTheyArePublished) {
       {"11111\tpear\n11112  apple  \n", {"pear", "apple"}},  // dice digits; blanks at the end
       {"\n\npear\n   \n\t\napple\n\n", {"pear", "apple"}},   // empty lines
       {"3d\n12345\nyo-yo\n!?\n", {"3d", "12345", "yo-yo", "!?"}},
+      {"Zebra\nant\n", {"Zebra", "ant"}},
       {long_word + "\ny\n", {long_word, "y"}},
   };
   for (const auto& c : cases) {
@@ -82,6 +98,7 @@ TEST(WordList, ReadsWordFilesAsTheyArePublished) {
     ASSERT_TRUE(std::holds_alternative<WordList>(read)) << c.text;
     const WordList& list = std::get<WordList>(read);
     EXPECT_EQ(words_of(list), c.words) << c.text;
+    EXPECT_EQ(list.facts(), facts_from(c.words)) << c.text;
     std::vector<std::string> sorted = c.words;
     std::sort(sorted.begin(), sorted.end());
     for (std::size_t rank = 0; rank < list.size(); ++rank) {
@@ -110,6 +127,7 @@ TEST(WordList, RefusesAnyOtherFileNamingTheLine) {
       {"pear\n" + std::string(1'000'000, 'x') + "\n", 2,
        "'" + std::string(60, 'x') + "...' is not a word"},
       {"pear\napple\nfig\napple\n", 4, "'apple' is given twice (first on line 2)"},
+      {"pear\n\napple\r\nfig\napple\n", 5, "'apple' is given twice (first on line 3)"},
       {"pear\n\n", 0, "fewer than two words"},
       {"", 0, "fewer than two words"},
       {too_many, most_words + 1, "more than 1048576 words"},

@@ -322,7 +322,10 @@ std::optional<std::string> find_two_ways(const PassphraseStyle& style) {
   const auto next_opener = [&](std::size_t from) {
     return openers.size() == 1 ? text.find(openers[0], from) : text.find_first_of(openers, from);
   };
-  std::size_t at = every_character ? 0 : next_opener(0);
+  // Mostly no word holds an opener at all, and the list's facts tell.
+  const bool openers_held =
+      std::ranges::any_of(openers, [&](char c) { return words.facts().characters().contains(c); });
+  std::size_t at = every_character ? 0 : openers_held ? next_opener(0) : text.size();
   while (at < text.size()) {
     const std::size_t start =
         text.rfind('\n', at) == std::string_view::npos ? 0 : text.rfind('\n', at) + 1;

@@ -23,7 +23,7 @@ WordList list_of(const WordList& words, const std::vector<std::uint32_t>& kept) 
     text.append(words[index]).push_back('\n');
   }
   // The words come from a valid list: distinct, each a valid word.
-  return std::get<WordList>(read_word_list(text));
+  return std::get<WordList>(read_word_list(std::move(text)));
 }
 
 // The forms of the words whose characters `allowed` holds, into `pieces`,
@@ -92,15 +92,11 @@ std::variant<PassphrasePieces, std::string> fit_to_characters(const PassphraseSt
   const WordList& words = style.words;
   pieces.listed_words = words.size();
   // Mostly every character of the list is allowed, capitals too: then
-  // every form is, and one pass over the text tells.
-  if ((CharSet::in_text(words.text()) | classes::upper).subset_of(allowed)) {
+  // every form is, and the list's facts tell.
+  if ((words.facts().characters() | classes::upper).subset_of(allowed)) {
     // Each word as listed, or in title form, or both where the title
     // form differs from it.
-    bool both = true;
-    for (std::uint32_t i = 0; i < words.size() && both; ++i) {
-      both = small_letter(words[i][0]);
-    }
-    if (style.word_case != WordCase::random || both) {
+    if (style.word_case != WordCase::random || words.facts().firsts.subset_of(classes::lower)) {
       const bool random = style.word_case == WordCase::random;
       pieces.implicit_forms = words.size() * (random ? 2 : 1);
       pieces.stride = random ? 1 : 2;

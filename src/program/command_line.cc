@@ -170,7 +170,7 @@ std::variant<WordList, std::string> load_word_list(const std::string& name) {
   if (const auto* problem = std::get_if<ReadError>(&text)) {
     return problem->message;
   }
-  auto words = read_word_list(std::get<std::string>(text));
+  auto words = read_word_list(std::get<std::string>(std::move(text)));
   if (const auto* problem = std::get_if<WordListError>(&words)) {
     return visible_excerpt(name) +
            (problem->line > 0 ? ", line " + std::to_string(problem->line) : "") + ": " +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,7 +10,42 @@
 #include <variant>
 #include <vector>
 
+#include "passgen/rules/char_set.h"
+
 namespace passgen {
+
+// What a list's words are made of, worked out once: at build time for the
+// built-in lists, while reading for a file. Passphrase settings check
+// these instead of going over every word at each start.
+struct WordFacts {
+  CharSet firsts;  // that begin some word
+  CharSet rests;   // that stand after the first character of some word
+  std::size_t shortest = 0;
+  std::size_t longest = 0;
+
+  [[nodiscard]] constexpr CharSet characters() const { return firsts | rests; }
+  constexpr bool operator==(const WordFacts&) const = default;
+};
+
+// The facts of words each followed by a line feed.
+constexpr WordFacts facts_of(std::string_view text) {
+  WordFacts facts;
+  facts.shortest = text.size();
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\n') {
+      facts.shortest = std::min(facts.shortest, at - start);
+      facts.longest = std::max(facts.longest, at - start);
+      start = at + 1;
+    } else if (at == start) {
+      facts.firsts.insert(c);
+    } else {
+      facts.rests.insert(c);
+    }
+  }
+  return facts;
+}
 
 // A list of distinct words for passphrases: one of the two compiled in, or
 // one read from a file. Copies share the words, which never change.
@@ -26,10 +62,10 @@ class WordList {
   static WordList short_list();
 
   // Words in byte order given as `text`, each followed by a line feed,
-  // where each starts, with one entry past the end, and the length of the
-  // longest; text and starts must outlive the list.
-  WordList(std::string_view text, std::span<const std::uint32_t> starts, std::size_t longest)
-      : text_(text), starts_(starts), longest_(longest) {}
+  // where each starts, with one entry past the end, and their facts; text
+  // and starts must outlive the list.
+  constexpr WordList(std::string_view text, std::span<const std::uint32_t> starts, WordFacts facts)
+      : text_(text), starts_(starts), facts_(facts) {}
 
   [[nodiscard]] std::size_t size() const { return starts_.size() - 1; }
   [[nodiscard]] std::string_view operator[](std::size_t index) const {
@@ -37,7 +73,9 @@ class WordList {
   }
   // The words one a line, each line ended by a line feed.
   [[nodiscard]] std::string_view text() const { return text_; }
-  [[nodiscard]] std::size_t longest() const { return longest_; }
+  [[nodiscard]] std::size_t longest() const { return facts_.longest; }
+  [[nodiscard]] std::size_t shortest() const { return facts_.shortest; }
+  [[nodiscard]] const WordFacts& facts() const { return facts_; }
   // The index of the word that comes `rank`th in byte order.
   [[nodiscard]] std::size_t by_rank(std::size_t rank) const {
     return order_.empty() ? rank : order_[rank];
@@ -57,7 +95,7 @@ class WordList {
   std::string_view text_;
   std::span<const std::uint32_t> starts_;
   std::span<const std::uint32_t> order_;  // empty when the words are sorted
-  std::size_t longest_ = 0;
+  WordFacts facts_;
 };
 
 // Why a word file is not a word list: the line (from 1; 0 for the file as
@@ -78,6 +116,6 @@ inline constexpr std::size_t longest_word = 64;
 // optional; blanks at the end of a line are ignored, empty lines skipped.
 // A word is printable ASCII without blanks, 1 to 64 characters; the list
 // must hold 2 to 2^20 of them, none twice.
-std::variant<WordList, WordListError> read_word_list(std::string_view text);
+std::variant<WordList, WordListError> read_word_list(std::string text);
 
 }  // namespace passgen
