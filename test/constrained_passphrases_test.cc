@@ -25,6 +25,8 @@ WordList list_of(const std::string& text) { return std::get<WordList>(read_word_
 const std::string printable = CharSet(classes::printable).characters();
 const std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const std::string digits = "0123456789";
+const std::string letters_and_digits =
+    (classes::upper | classes::lower | classes::digit).characters();
 
 PasswordPolicy capped(PasswordPolicy base, std::uint32_t max_length) {
   base.max_length = max_length;
@@ -115,6 +117,12 @@ TEST(ConstrainedPassphrases, RefusalsNameTheRequirementOrLimitAndTheOptionThatHe
   bounds.max_length = 63;
   PasswordPolicy one_character = policy(printable);
   one_character.max_length = 1;
+  // Six requirements and an exact length of 1000: too many states for
+  // numbering passphrases of more than a few dozen words.
+  PasswordPolicy six_digits = policy(letters_and_digits, {"0", "1", "2", "3", "4", "5"});
+  six_digits.min_length = 1000;
+  six_digits.max_length = 1000;
+  const PassphraseStyle random_digits{WordList::large(), WordCase::random, "", "0123456789"};
   const BoundNames site{"apple.com's minlength", "apple.com's maxlength"};
   const struct {
     PassphraseStyle style;
@@ -145,6 +153,12 @@ TEST(ConstrainedPassphrases, RefusalsNameTheRequirementOrLimitAndTheOptionThatHe
       {lower, policy(printable), 129,
        "invalid word count '129': passphrases under rules are built whole, of at most 128 words"},
       {lower, policy(printable), 4, ""},
+      {random_digits, six_digits, 128,
+       "invalid word count '128'; with requirements and bounds on the length like these, "
+       "passphrases are counted exactly only up to 62 words"},
+      {random_digits, six_digits, 0,
+       "no passphrase of up to 62 words meets these settings; with requirements and bounds on "
+       "the length like these, passphrases are counted exactly only up to 62 words"},
   };
   for (const auto& c : cases) {
     const ConstrainedPassphrases maker(pool, c.style, c.policy, site);

@@ -132,6 +132,31 @@ TEST(PassphraseCounts, RefusesTablesBeyondItsLimit) {
   EXPECT_EQ(counts.too_many(), "requirements and bounds on the length");
 }
 
+// Numbering passphrases keeps a count for each state before each piece, so
+// the work grows with the states, the words and the size of the counts:
+// past a bound, numbers of words are refused before anything is counted.
+TEST(PassphraseCounts, BoundsTheWordsByTheWorkOfNumberingThem) {
+  const PassphraseStyle digits_between{WordList::large(), WordCase::random, "", "0123456789"};
+  const std::string letters_and_digits =
+      (classes::upper | classes::lower | classes::digit).characters();
+  PasswordPolicy exact =
+      bounded(policy(letters_and_digits, {"0", "1", "2", "3", "4", "5"}), 1000, 1000);
+  PasswordPolicy loose = policy(letters_and_digits, {"0"});
+  for (const auto& [rules, bounded_words] : {std::pair{exact, true}, std::pair{loose, false}}) {
+    PassphraseCounts counts(
+        std::get<PassphrasePieces>(fit_to_characters(digits_between, rules.allowed)), rules);
+    ASSERT_TRUE(counts.countable());
+    if (bounded_words) {
+      EXPECT_GT(counts.most_words(), 10U);
+      EXPECT_LT(counts.most_words(), most_words_built_whole);
+      EXPECT_TRUE(counts.total(counts.most_words() + 1).is_zero());
+    } else {
+      EXPECT_EQ(counts.most_words(), most_words_built_whole);
+      EXPECT_FALSE(counts.total(most_words_built_whole).is_zero());
+    }
+  }
+}
+
 // Only what can bind makes states: a limit on repeats as long as the
 // longest passphrase allowed, or letters that only ever meet separators.
 TEST(PassphraseCounts, WhatCannotBindCostsNoStates) {

@@ -46,6 +46,36 @@ std::string hint_for(CharSet requirement, const PassphraseStyle& style, std::uin
   return "";
 }
 
+CharSet capitals_of(CharSet characters) {
+  CharSet capitals = characters - classes::lower;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    if (characters.contains(c)) {
+      capitals.insert(static_cast<char>(c - 'a' + 'A'));
+    }
+  }
+  return capitals;
+}
+
+// Every character some form of a word holds.
+CharSet forms_characters(const PassphrasePieces& pieces) {
+  const WordFacts& facts = pieces.style.words.facts();
+  if (pieces.listed_forms.empty()) {
+    // Every word has the same forms: as listed, in title form or both.
+    const bool listed = pieces.stride == 1 || pieces.offset == 0;
+    const bool title = pieces.stride == 1 || pieces.offset == 1;
+    return facts.rests | (listed ? facts.firsts : CharSet()) |
+           (title ? capitals_of(facts.firsts) : CharSet());
+  }
+  CharSet characters = facts.rests;
+  for (std::size_t form = 0; form < pieces.form_count(); ++form) {
+    const std::uint32_t id = pieces.form_id(form);
+    const char first = pieces.style.words[id >> 1U][0];
+    const bool capital = (id & 1U) != 0 && first >= 'a' && first <= 'z';
+    characters.insert(capital ? static_cast<char>(first - 'a' + 'A') : first);
+  }
+  return characters;
+}
+
 std::string of_words(std::uint32_t words) {
   return words == 0 ? "" : " of " + std::to_string(words) + (words == 1 ? " word" : " words");
 }
@@ -70,36 +100,23 @@ ConstrainedPassphrases::ConstrainedPassphrases(RandomPool& pool, const Passphras
     return;
   }
   pieces_ = std::get<PassphrasePieces>(std::move(fitted));
-  shortest_form_ = longest_form_ =
-      static_cast<std::uint32_t>(pieces_.form_size(pieces_.form_id(0)));
-  for (std::size_t form = 0; form < pieces_.form_count(); ++form) {
-    const std::uint32_t id = pieces_.form_id(form);
-    const auto size = static_cast<std::uint32_t>(pieces_.form_size(id));
-    shortest_form_ = std::min(shortest_form_, size);
-    longest_form_ = std::max(longest_form_, size);
+  held_ = forms_characters(pieces_);
+  if (pieces_.listed_forms.empty()) {
+    shortest_form_ = static_cast<std::uint32_t>(pieces_.style.words.shortest());
+    longest_form_ = static_cast<std::uint32_t>(pieces_.style.words.longest());
+  } else {
+    shortest_form_ = longest_form_ =
+        static_cast<std::uint32_t>(pieces_.form_size(pieces_.form_id(0)));
+    for (std::size_t form = 0; form < pieces_.form_count(); ++form) {
+      const auto size = static_cast<std::uint32_t>(pieces_.form_size(pieces_.form_id(form)));
+      shortest_form_ = std::min(shortest_form_, size);
+      longest_form_ = std::max(longest_form_, size);
+    }
   }
   shortest_gap_ = longest_gap_ = static_cast<std::uint32_t>(pieces_.gaps[0].size());
   for (const std::string& gap : pieces_.gaps) {
     shortest_gap_ = std::min(shortest_gap_, static_cast<std::uint32_t>(gap.size()));
     longest_gap_ = std::max(longest_gap_, static_cast<std::uint32_t>(gap.size()));
-  }
-  // Every character of the words after the first, and the first of each
-  // form.
-  const std::string_view text = pieces_.style.words.text();
-  std::array<bool, 256> seen{};
-  for (std::size_t at = 1; at < text.size(); ++at) {
-    seen[static_cast<unsigned char>(text[at])] |= text[at - 1] != '\n';
-  }
-  for (std::size_t c = 0; c < seen.size(); ++c) {
-    if (seen[c]) {
-      held_.insert(static_cast<char>(c));
-    }
-  }
-  for (std::size_t form = 0; form < pieces_.form_count(); ++form) {
-    const std::uint32_t id = pieces_.form_id(form);
-    const char first = pieces_.style.words[id >> 1U][0];
-    const bool capital = (id & 1U) != 0 && first >= 'a' && first <= 'z';
-    held_.insert(capital ? static_cast<char>(first - 'a' + 'A') : first);
   }
   for (const std::string& gap : pieces_.gaps) {
     held_ = held_ | CharSet::of(gap);
@@ -108,14 +125,23 @@ ConstrainedPassphrases::ConstrainedPassphrases(RandomPool& pool, const Passphras
   if (!counts_->countable() || unmet_requirement(0)) {
     return;
   }
-  // Up to where the shortest pieces still fit the upper bound.
-  std::uint32_t longest = most_words_built_whole;
+  // Up to where the shortest pieces still fit the upper bound, and the
+  // passphrases can be counted.
+  std::uint32_t longest = counts_->most_words();
   while (longest > 0 &&
          std::uint64_t{longest} * shortest_form_ + std::uint64_t{longest - 1} * shortest_gap_ >
              policy_.max_length) {
     --longest;
   }
-  for (std::uint32_t words = 1; words <= longest; ++words) {
+  // From where the longest pieces first reach the lower bound: counting
+  // fewer words would only find none.
+  std::uint32_t words = 1;
+  while (words <= longest &&
+         std::uint64_t{words} * longest_form_ + std::uint64_t{words - 1} * longest_gap_ <
+             policy_.min_length) {
+    ++words;
+  }
+  for (; words <= longest; ++words) {
     if (!counts_->total(words).is_zero()) {
       lengths_ = {words, longest};
       return;
@@ -174,13 +200,22 @@ std::optional<std::string> ConstrainedPassphrases::refusal(std::uint32_t length)
   if (auto unmet = unmet_requirement(length)) {
     return unmet;
   }
+  const std::uint32_t countable = counts_->most_words();
+  const std::string beyond = countable < most_words_built_whole
+                                 ? "; with " + counts_->too_many() +
+                                       " like these, passphrases are counted exactly only up to " +
+                                       std::to_string(countable) + " words"
+                                 : "";
   if (length == 0) {
-    if (lengths_.longest == 0) {
+    if (lengths_.longest == 0 && countable > 0) {
       // Not even one word: why one word does not do.
       return length_refusal(1).value_or("no passphrase meets these settings");
     }
     return "no passphrase of up to " + std::to_string(lengths_.longest) +
-           " words meets these settings";
+           " words meets these settings" + beyond;
+  }
+  if (length > countable) {
+    return "invalid word count '" + std::to_string(length) + "'" + beyond;
   }
   return length_refusal(length);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <unordered_map>
 
@@ -136,6 +137,67 @@ PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const Passwor
   for (std::uint32_t i = 0; i < pieces.gaps.size(); ++i) {
     add_kind(gap_kinds_, index, pieces.gaps[i], i, true);
   }
+  most_words_ = most_countable_words();
+}
+
+std::array<std::uint64_t, 2> PassphraseCounts::cost(std::uint32_t words) const {
+  const WordList& list = pieces_.style.words;
+  std::uint64_t shortest_gap = pieces_.gaps.front().size();
+  std::uint64_t longest_gap = 0;
+  for (const std::string& gap : pieces_.gaps) {
+    shortest_gap = std::min<std::uint64_t>(shortest_gap, gap.size());
+    longest_gap = std::max<std::uint64_t>(longest_gap, gap.size());
+  }
+  // Bits a word or a gap adds to a count, at most.
+  const std::uint64_t word_bits = std::bit_width(pieces_.form_count());
+  const std::uint64_t gap_bits = std::bit_width(pieces_.gaps.size());
+  const std::uint64_t all_bits = words * word_bits + (words - 1) * gap_bits;
+  const std::uint64_t states = std::uint64_t{all_met_ + 1} * lengths_ * runs_;
+  std::uint64_t cells = 0;
+  std::uint64_t work = 0;
+  for (std::uint64_t piece = 0; piece < std::uint64_t{2} * words - 1; ++piece) {
+    // The lengths reachable before the piece lie between those of the
+    // shortest and the longest pieces before it.
+    const std::uint64_t words_before = (piece + 1) / 2;
+    const std::uint64_t gaps_before = piece / 2;
+    std::uint64_t low = words_before * list.shortest() + gaps_before * shortest_gap;
+    std::uint64_t high = words_before * list.longest() + gaps_before * longest_gap;
+    if (bounded_ && low > max_length_) {
+      break;
+    }
+    const std::uint64_t last_length = bounded_ ? max_length_ : lengths_ - 1;
+    low = std::min(low, last_length);
+    high = std::min(high, last_length);
+    const std::uint64_t reachable =
+        std::min(states, std::uint64_t{all_met_ + 1} * (high - low + 1) * runs_);
+    // The count of ways to reach a state, and of ways to end from it, and
+    // the vector that holds each (five words of its own, with the heap's).
+    const std::uint64_t before = words_before * word_bits + gaps_before * gap_bits;
+    const std::uint64_t before_words = before / 64 + 1;
+    const std::uint64_t after_words = (all_bits - before) / 64 + 1;
+    const std::uint64_t kinds = piece % 2 == 0 ? word_kinds_.size() : gap_kinds_.size();
+    cells += reachable * (after_words + 5);
+    work += reachable * kinds * (before_words + after_words);
+  }
+  return {cells, work};
+}
+
+std::uint32_t PassphraseCounts::most_countable_words() const {
+  // The cost grows with the words: the most within both bounds, by halving.
+  const auto within = [this](std::uint32_t words) {
+    const auto [cells, work] = cost(words);
+    return cells <= most_cells && work <= most_work;
+  };
+  if (within(most_words_built_whole)) {
+    return most_words_built_whole;
+  }
+  std::uint32_t low = 0;                        // within
+  std::uint32_t high = most_words_built_whole;  // not
+  while (high - low > 1) {
+    const std::uint32_t middle = (low + high) / 2;
+    (within(middle) ? low : high) = middle;
+  }
+  return low;
 }
 
 void PassphraseCounts::classify_words(bool keep_members) {
@@ -148,14 +210,16 @@ void PassphraseCounts::classify_words(bool keep_members) {
   // they are few, the kinds are found in a table of those two.
   std::vector<std::uint32_t> by_length_and_met;
   const std::size_t table_size = (words.longest() + 1) * (std::size_t{all_met_} + 1);
-  if (runs_ == 1 && !runs_matter_ && table_size <= 4096) {
+  if (runs_ == 1 && table_size <= 4096) {
     by_length_and_met.assign(table_size, no_state);
   }
   std::uint32_t word = 0xFFFFFFFFU;
   std::uint32_t met_after_first = 0;  // of the word's characters but its first
+  std::uint32_t run = 0;              // the longest in the word as listed
+  std::uint32_t run_after_first = 0;  // and after its first character
   for (std::uint32_t i = 0; i < pieces_.form_count(); ++i) {
     const std::uint32_t id = pieces_.form_id(i);
-    if (runs_ > 1 || runs_matter_) {
+    if (runs_ > 1) {
       text.clear();
       pieces_.append_form(id, text);
       add_kind(word_kinds_, index, text, i, keep_members);
@@ -170,10 +234,20 @@ void PassphraseCounts::classify_words(bool keep_members) {
       for (const char c : listed.substr(1)) {
         met_after_first |= met_by_[static_cast<std::size_t>(c)];
       }
+      if (runs_matter_) {
+        run = longest_run(listed);
+        run_after_first = longest_run(listed.substr(1));
+      }
     }
     char first = listed[0];
-    if ((id & 1U) != 0 && first >= 'a' && first <= 'z') {
+    const bool capital = (id & 1U) != 0 && first >= 'a' && first <= 'z';
+    if (capital) {
       first = static_cast<char>(first - 'a' + 'A');
+    }
+    // A capital first letter stands alone; a form that repeats a letter too
+    // often is never allowed, wherever it stands.
+    if (runs_matter_ && (capital ? std::max(1U, run_after_first) : run) > max_run_) {
+      continue;
     }
     Kind kind;
     kind.length = static_cast<std::uint32_t>(listed.size());
@@ -293,7 +367,7 @@ void PassphraseCounts::advance(const std::vector<Kind>& kinds, const std::vector
 
 const Natural& PassphraseCounts::total(std::uint32_t words) {
   static const Natural none;
-  if (words == 0 || words > most_words_built_whole || !countable_) {
+  if (words == 0 || words > most_words_) {
     return none;
   }
   while (totals_.size() < words) {

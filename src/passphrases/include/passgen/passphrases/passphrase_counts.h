@@ -48,6 +48,19 @@ class PassphraseCounts {
   // the length and limits on repeats", or those of them there are.
   [[nodiscard]] std::string too_many() const;
 
+  // The most words whose passphrases are counted and numbered (0 when
+  // not countable). Numbering passphrases of w words keeps a count for
+  // each state reachable before each of their 2w - 1 pieces, and counting
+  // them works through each of those cells once for each kind of piece;
+  // the counts grow by the bits a piece adds. With many states, cells and
+  // counts together grow as the cube of the words: 128 words of a long,
+  // exact length and six requirements would take gigabytes and many
+  // seconds. Numbers of words past this bound are refused up front.
+  [[nodiscard]] std::uint32_t most_words() const { return most_words_; }
+  // The bounds on that work: 64-bit words kept, and words worked through.
+  static constexpr std::uint64_t most_cells = std::uint64_t{1} << 24U;
+  static constexpr std::uint64_t most_work = std::uint64_t{1} << 30U;
+
   // The number of allowed passphrases of `words` words.
   const Natural& total(std::uint32_t words);
 
@@ -104,11 +117,16 @@ class PassphraseCounts {
   // The counts of endings for each state reachable after each piece of a
   // passphrase of `words` words.
   void tabulate(std::uint32_t words);
+  // The 64-bit words numbering passphrases of `words` words keeps, and
+  // those counting them works through, at most: {cells, work}.
+  [[nodiscard]] std::array<std::uint64_t, 2> cost(std::uint32_t words) const;
+  [[nodiscard]] std::uint32_t most_countable_words() const;
   // Where `state` is among those reachable before `piece`.
   [[nodiscard]] std::size_t position(std::size_t piece, std::uint32_t state) const;
 
   const PassphrasePieces& pieces_;
   bool countable_ = true;
+  std::uint32_t most_words_ = 0;
   bool runs_matter_ = false;  // a form may repeat a character too often
   bool members_kept_ = false;
   std::vector<std::uint32_t> met_by_;  // for each character code
