@@ -1,6 +1,8 @@
 #include "passgen/program/file_reader.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,104 +20,137 @@ namespace passgen {
 
 namespace {
 
-struct Closer {
-  // Only read from: closing it cannot lose anything.
-  void operator()(std::FILE* file) const {
-    static_cast<void>(std::fclose(file));  // NOLINT(cppcoreguidelines-owning-memory)
-  }
-};
-
 ReadError failed(const std::string& path, int error) {
   // NOLINTNEXTLINE(concurrency-mt-unsafe): passgen has one thread
   const std::string reason = std::strerror(error);
   return {"cannot read '" + visible_excerpt(path) + "': " + reason};
 }
 
-using File = std::unique_ptr<std::FILE, Closer>;
+ReadError too_large(const std::string& path, std::size_t limit) {
+  return {std::string("'").append(visible_excerpt(path)).append("' is over ") +
+          std::to_string(limit / (std::size_t{1024} * 1024)) + " MB"};
+}
 
-#ifndef _WIN32
-// A FIFO that no program writes to would hold passgen in open() for ever.
-// Opened without waiting, its first read tells: no byte and no error means
-// no writer; EAGAIN, a writer that has not written yet, which is waited
-// for as for any pipe. Bytes read here start `text`.
-std::variant<File, ReadError> open_fifo(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // NOLINT(*-vararg)
-  if (fd < 0) {
-    return failed(path, errno);
+// Reads the rest of a file into `text`, a block at a time, straight into
+// the text: no second buffer to touch and copy from. `read_some` reads up
+// to n bytes to p, and returns how many (0 at the end), or -1 with errno.
+// Where `whole` says it fills each block until the end, a short block
+// is the end.
+template <typename ReadSome>
+std::variant<std::string, ReadError> read_rest(const std::string& path, std::size_t limit,
+                                               std::string text, std::size_t block, bool whole,
+                                               ReadSome read_some) {
+  for (;;) {
+    const std::size_t used = text.size();
+    text.resize(used + block);
+    const auto count = read_some(text.data() + used, block);
+    if (count < 0) {
+      return failed(path, errno);
+    }
+    text.resize(used + static_cast<std::size_t>(count));
+    if (text.size() > limit) {
+      return too_large(path, limit);
+    }
+    if (count == 0 || (whole && static_cast<std::size_t>(count) < block)) {
+      return text;
+    }
   }
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it
-  File file(fdopen(fd, "rb"));
-  if (!file) {
-    const int error = errno;
-    close(fd);
-    return failed(path, error);
+}
+
+#ifdef _WIN32
+struct Closer {
+  // Only read from: closing it cannot lose anything.
+  void operator()(std::FILE* file) const {
+    static_cast<void>(std::fclose(file));  // NOLINT(cppcoreguidelines-owning-memory)
   }
-  text.resize(4096);
-  const ssize_t count = read(fd, text.data(), text.size());
-  text.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-  if (count == 0) {
-    return ReadError{"cannot read '" + visible_excerpt(path) +
-                     "': a FIFO that no program writes to"};
+};
+#else
+// Read with the system calls themselves: the C library's streams would
+// only add a buffer, and the code and memory of their own to start.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      close(fd_);  // only read from: closing it cannot lose anything
+    }
   }
-  if (count < 0 && errno != EAGAIN) {
-    return failed(path, errno);
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+ssize_t read_some(int fd, char* into, std::size_t size) {
+  for (;;) {
+    const ssize_t count = read(fd, into, size);
+    if (count >= 0 || errno != EINTR) {
+      return count;
+    }
   }
-  // NOLINTNEXTLINE(*-vararg): fcntl takes its flags so
-  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    return failed(path, errno);
-  }
-  return file;
 }
 #endif
-
-// The file at `path`, open for reading; a FIFO's first bytes may already
-// be in `text`.
-std::variant<File, ReadError> open_file(const std::string& path,
-                                        [[maybe_unused]] std::string& text) {
-#ifndef _WIN32
-  struct stat status {};
-  if (stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
-    return open_fifo(path, text);
-  }
-#endif
-  // The C library's streams, which the C++ ones would only wrap: binary,
-  // so that Windows changes no line end.
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    return failed(path, errno);
-  }
-  return file;
-}
 
 }  // namespace
 
 std::variant<std::string, ReadError> read_file(const std::string& path, std::size_t limit) {
+  // A block of 64 KiB, or the size of a regular file and one more byte to
+  // see its end in one read.
+  std::size_t block = std::size_t{64} * 1024;
+#ifndef _WIN32
+  struct stat status {};
+  const bool known = stat(path.c_str(), &status) == 0;
+  const bool fifo = known && S_ISFIFO(status.st_mode);
+  // A FIFO that no program writes to would hold passgen in open() for
+  // ever: opened without waiting, its first read tells. No byte and no
+  // error means no writer; EAGAIN, a writer that has not written yet,
+  // which is waited for as for any pipe.
+  const Descriptor file(
+      open(path.c_str(), O_RDONLY | O_CLOEXEC | (fifo ? O_NONBLOCK : 0)));  // NOLINT(*-vararg)
+  if (file.get() < 0) {
+    return failed(path, errno);
+  }
   std::string text;
-  auto opened = open_file(path, text);
-  if (auto* problem = std::get_if<ReadError>(&opened)) {
-    return std::move(*problem);
-  }
-  const File file = std::get<File>(std::move(opened));
-  // Read straight into the text, a block at a time: no second buffer to
-  // touch and copy from.
-  constexpr std::size_t block = std::size_t{64} * 1024;
-  for (;;) {
-    const std::size_t used = text.size();
-    text.resize(used + block);
-    const std::size_t count = std::fread(text.data() + used, 1, block, file.get());
-    text.resize(used + count);
-    if (count > limit - used) {
-      return ReadError{std::string("'").append(visible_excerpt(path)).append("' is over ") +
-                       std::to_string(limit / (std::size_t{1024} * 1024)) + " MB"};
+  if (fifo) {
+    text.resize(4096);
+    const ssize_t count = read(file.get(), text.data(), text.size());
+    if (count == 0) {
+      return ReadError{"cannot read '" + visible_excerpt(path) +
+                       "': a FIFO that no program writes to"};
     }
-    if (count < block) {
-      if (std::ferror(file.get()) != 0) {
-        return failed(path, errno);
-      }
-      return text;
+    if (count < 0 && errno != EAGAIN) {
+      return failed(path, errno);
+    }
+    text.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    // NOLINTNEXTLINE(*-vararg): fcntl takes its flags so
+    if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+      return failed(path, errno);
     }
   }
+  // A regular file's read is short only at its end.
+  const bool regular = known && S_ISREG(status.st_mode);
+  if (regular && status.st_size >= 0 && static_cast<std::uintmax_t>(status.st_size) < limit) {
+    block = static_cast<std::size_t>(status.st_size) + 1;
+  }
+  return read_rest(
+      path, limit, std::move(text), block, regular,
+      [&file](char* into, std::size_t size) { return read_some(file.get(), into, size); });
+#else
+  // Binary, so that Windows changes no line end.
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the unique_ptr owns it
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    return failed(path, errno);
+  }
+  // fread fills each block until the end.
+  return read_rest(path, limit, std::string(), block, true, [&file](char* into, std::size_t size) {
+    const std::size_t count = std::fread(into, 1, size, file.get());
+    return count == 0 && std::ferror(file.get()) != 0 ? std::ptrdiff_t{-1}
+                                                      : static_cast<std::ptrdiff_t>(count);
+  });
+#endif
 }
 
 }  // namespace passgen
