@@ -2,8 +2,9 @@
 // choosing the case and the separators. Checks that reading ends, that an
 // accepted list holds 2 or more distinct printable words, that an error
 // names a line within the file and shows no byte a terminal could act on,
-// and that deciding whether the settings write a passphrase two ways ends
-// with an answer (within its limit on pairs).
+// that the list's facts are those of its words, and that deciding whether
+// the settings write a passphrase two ways ends with an answer (within its
+// limit on pairs).
 
 #include <algorithm>
 #include <cstdint>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::uint8_t choice = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const auto read = passgen::read_word_list(text);
+  const auto read = passgen::read_word_list(std::string(text));
   if (const auto* error = std::get_if<passgen::WordListError>(&read)) {
     check_shown(error->message);
     if (error->line > static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1) {
@@ -55,6 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (seen.size() != words.size() || words.size() < 2) {
     fail("a list holds a word twice or fewer than two");
+  }
+  // The facts, whichever way the file was read, are those of its words.
+  passgen::WordFacts facts;
+  facts.shortest = passgen::longest_word;
+  for (const std::string_view word : seen) {
+    facts.firsts.insert(word.front());
+    facts.rests = facts.rests | passgen::CharSet::of(word.substr(1));
+    facts.shortest = std::min(facts.shortest, word.size());
+    facts.longest = std::max(facts.longest, word.size());
+  }
+  if (!(facts == words.facts())) {
+    fail("the list's facts are not those of its words");
   }
   static constexpr const char* separators[] = {"-", "", " ", "--", "1"};
   passgen::PassphraseStyle style{words, static_cast<passgen::WordCase>(choice % 3),

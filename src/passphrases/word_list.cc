@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -77,14 +78,14 @@ std::optional<WordList> WordListReader::read_plain(std::string& text) {
   auto starts = std::make_shared<std::vector<std::uint32_t>>();
   std::vector<std::uint32_t>& at = *starts;
   at.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  // Which characters begin a word and which stand in one after its first:
-  // marked byte by byte, gathered into sets once.
+  // Which characters begin a word and which stand in one after its
+  // first: marked byte by byte, gathered into sets once.
   std::array<bool, 256> first{};
   std::array<bool, 256> rest{};
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   for (const char* word = begin; word != end;) {
-    const char* const line_end = std::find(word, end, '\n');
+    const auto* const line_end = static_cast<const char*>(std::memchr(word, '\n', end - word));
     const auto size = static_cast<std::size_t>(line_end - word);
     if (size == 0 || size > longest_word) {
       return std::nullopt;
@@ -191,8 +192,17 @@ std::optional<WordListError> WordListReader::order(WordList& list,
   // no word is there twice and no order need be kept.
   const std::size_t count = list.size();
   bool increasing = true;
+  const std::string_view text = list.text_;
   for (std::size_t i = 1; i < count && increasing; ++i) {
-    increasing = list[i - 1] < list[i];
+    // Byte by byte up to the first that differs, mostly the first few; a
+    // line feed ends a word, and is below every character of one.
+    std::size_t a = list.starts_[i - 1];
+    std::size_t b = list.starts_[i];
+    while (text[a] == text[b] && text[a] != '\n') {
+      ++a;
+      ++b;
+    }
+    increasing = static_cast<unsigned char>(text[a]) < static_cast<unsigned char>(text[b]);
   }
   if (increasing) {
     return std::nullopt;
