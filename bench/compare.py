@@ -36,7 +36,7 @@ class Command:
         self.stdin = stdin
         self.quiet = quiet
 
-    def seconds(self):
+    def seconds(self, check=True):
         actions = [(os.POSIX_SPAWN_OPEN, 0, self.stdin, os.O_RDONLY, 0),
                    (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0)]
         if self.quiet:
@@ -45,7 +45,7 @@ class Command:
         pid = os.posix_spawn(self.argv[0], self.argv, os.environ, file_actions=actions)
         _, status = os.waitpid(pid, 0)
         elapsed = time.perf_counter() - start
-        if os.waitstatus_to_exitcode(status) != 0:
+        if check and os.waitstatus_to_exitcode(status) != 0:
             sys.exit(f"{' '.join(self.argv)} failed")
         return elapsed
 
@@ -53,7 +53,7 @@ class Command:
         with open(self.stdin, "rb") as stdin:
             result = subprocess.run(["/usr/bin/time", "-f", "%M", *self.argv], stdin=stdin,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                    text=True, check=True)
+                                    text=True, check=not self.quiet)
         return int(result.stderr.strip().splitlines()[-1])
 
 
@@ -206,8 +206,8 @@ def main():
            "pwgen -s 16 1000000", 100, args.bulk_runs)
     faster("passgen 16 1000000", Command([passgen, "16", str(REQUESTS)]), pwgen_bulk,
            "pwgen -s 16 1000000", 100, args.bulk_runs)
-    peak("length 8, asked on stdin", Command([passgen], eight))
-    peak("length 10^9, asked on stdin", Command([passgen], billion))
+    peak("length 8, asked on stdin", Command([passgen], eight), 1.4)
+    peak("length 10^9, asked on stdin", Command([passgen], billion), 1.4)
 
     # Site rules: their start-up against the default's, the exact drawing
     # when few strings qualify, and -y in bulk against pwgen -sy.
@@ -238,20 +238,47 @@ def main():
                               "eff_large_wordlist.txt")
     start_up("passgen -w 6 --word-list=<the large list as a file>",
              Command([passgen, "-w", "6", f"--word-list={large_list}"]), passgen_words,
-             "passgen -w 6", 1.5)
+             "passgen -w 6", 1.3)
 
     # Passphrases shaped to meet rules: a site's, at start-up and in memory,
     # and -y's four classes in bulk.
     passgen_site_words = Command([passgen, "--site", "apple.com", "-w", "6", "--case=random",
                                   "--separator-set=0123456789"])
     start_up("passgen --site apple.com -w 6 --case=random --separator-set=0123456789",
-             passgen_site_words, passgen_one, "passgen 16", 2)
+             passgen_site_words, passgen_one, "passgen 16", 1.5)
     slower("passgen -w 5 --case=random --separator-set='0123456789!#$%' -y 1000000",
            Command([passgen, "-w", "5", "--case=random", "--separator-set=0123456789!#$%", "-y",
                     str(REQUESTS)]),
            Command([passgen, "-w", "5", str(REQUESTS)]), "passgen -w 5 1000000", 4, 9)
     peak("passgen --site apple.com -w 6 --case=random --separator-set=0123456789",
          passgen_site_words)
+
+    # Long passphrases numbered under rules: no character twice in a row
+    # and a long upper bound, against the same words without rules; then
+    # the worst that passgen still numbers (six one-digit requirements, an
+    # exact length, the most words it allows there) and, with more words,
+    # its refusal.
+    digits_between = ["--case=random", "--separator-set=0123456789"]
+    no_repeats = Command([passgen, "-w", "30", *digits_between, "--rules",
+                          "maxlength: 1000; max-consecutive: 1; allowed: lower, upper, digit"])
+    slower("passgen -w 30 <random case, digits> --rules '<maxlength 1000, max-consecutive 1>'",
+           no_repeats, Command([passgen, "-w", "30", *digits_between]),
+           "passgen -w 30 <random case, digits>", 50, 9)
+    peak("passgen -w 30 <random case, digits> --rules '<maxlength 1000, max-consecutive 1>'",
+         no_repeats, 4)
+    six_digits = "; ".join(f"required: [{d}]" for d in range(6))
+    for words, length, label in ((62, 450, "the most words numbered"),
+                                 (128, 1000, "refused")):
+        rules = f"minlength: {length}; maxlength: {length}; {six_digits}; allowed: lower, upper, digit"
+        worst = Command([passgen, "-w", str(words), *digits_between, "--rules", rules],
+                        quiet=True)
+        seconds = statistics.median(worst.seconds(check=False) for _ in range(3))
+        kib = median_peak(worst, 3)
+        limit = (10, 256 * 1024) if words == 62 else (0.1, 256 * 1024)
+        table.add(f"worst setting, {label}: -w {words} <random case, digits> --rules "
+                  f"'<exactly {length}, six digits required>'", f"{seconds:.2f} s, {kib} KiB",
+                  "", "", "", f"<= {limit[0]} s, <= 256 MiB",
+                  met=seconds <= limit[0] and kib <= limit[1])
 
     # Sites: the lookup and the default length at start-up, bulk against
     # -y, and a large sites file read at run time.
