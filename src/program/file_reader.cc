@@ -1,5 +1,6 @@
 #include "passgen/program/file_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,9 @@ std::variant<std::string, ReadError> read_rest(const std::string& path, std::siz
     if (count == 0 || (whole && static_cast<std::size_t>(count) < block)) {
       return text;
     }
+    // A file that grew, or says it holds nothing but does (as the files
+    // under /proc do): the rest in blocks of 64 KiB.
+    block = std::max(block, std::size_t{64} * 1024);
   }
 }
 
