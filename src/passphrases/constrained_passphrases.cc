@@ -127,27 +127,32 @@ ConstrainedPassphrases::ConstrainedPassphrases(RandomPool& pool, const Passphras
   }
   // Up to where the shortest pieces still fit the upper bound, and the
   // passphrases can be counted.
-  std::uint32_t longest = counts_->most_words();
-  while (longest > 0 &&
-         std::uint64_t{longest} * shortest_form_ + std::uint64_t{longest - 1} * shortest_gap_ >
-             policy_.max_length) {
-    --longest;
+  longest_words_ = counts_->most_words();
+  while (longest_words_ > 0 && std::uint64_t{longest_words_} * shortest_form_ +
+                                       std::uint64_t{longest_words_ - 1} * shortest_gap_ >
+                                   policy_.max_length) {
+    --longest_words_;
   }
-  // From where the longest pieces first reach the lower bound: counting
-  // fewer words would only find none.
+}
+
+LengthRange ConstrainedPassphrases::lengths() const {
+  if (lengths_) {
+    return *lengths_;
+  }
+  // Counted only when asked for, so that a number of words refused
+  // outright costs no counting. From where the longest pieces first reach
+  // the lower bound: fewer words would only find none.
   std::uint32_t words = 1;
-  while (words <= longest &&
+  while (words <= longest_words_ &&
          std::uint64_t{words} * longest_form_ + std::uint64_t{words - 1} * longest_gap_ <
              policy_.min_length) {
     ++words;
   }
-  for (; words <= longest; ++words) {
-    if (!counts_->total(words).is_zero()) {
-      lengths_ = {words, longest};
-      return;
-    }
+  while (words <= longest_words_ && counts_->total(words).is_zero()) {
+    ++words;
   }
-  lengths_ = {longest + 1, longest};
+  lengths_ = LengthRange{words, longest_words_};
+  return *lengths_;
 }
 
 double ConstrainedPassphrases::bits(std::uint32_t length) const {
@@ -155,7 +160,8 @@ double ConstrainedPassphrases::bits(std::uint32_t length) const {
 }
 
 std::optional<std::uint32_t> ConstrainedPassphrases::length_for_bits(std::uint32_t bits) const {
-  for (std::uint32_t words = lengths_.shortest; words <= lengths_.longest; ++words) {
+  const LengthRange range = lengths();
+  for (std::uint32_t words = range.shortest; words <= range.longest; ++words) {
     if (counts_->total(words).bit_length() > bits) {
       return words;
     }
@@ -164,8 +170,9 @@ std::optional<std::uint32_t> ConstrainedPassphrases::length_for_bits(std::uint32
 }
 
 std::uint32_t ConstrainedPassphrases::strongest_length() const {
-  std::uint32_t strongest = lengths_.shortest;
-  for (std::uint32_t words = lengths_.shortest + 1; words <= lengths_.longest; ++words) {
+  const LengthRange range = lengths();
+  std::uint32_t strongest = range.shortest;
+  for (std::uint32_t words = range.shortest + 1; words <= range.longest; ++words) {
     if (counts_->total(words) > counts_->total(strongest)) {
       strongest = words;
     }
@@ -204,15 +211,17 @@ std::optional<std::string> ConstrainedPassphrases::refusal(std::uint32_t length)
   const std::string beyond = countable < most_words_built_whole
                                  ? "; with " + counts_->too_many() +
                                        " like these, passphrases are counted exactly only up to " +
-                                       std::to_string(countable) + " words"
+                                       std::to_string(countable) +
+                                       (countable == 1 ? " word" : " words")
                                  : "";
   if (length == 0) {
-    if (lengths_.longest == 0 && countable > 0) {
+    const std::uint32_t longest = lengths().longest;
+    if (longest == 0 && countable > 0) {
       // Not even one word: why one word does not do.
       return length_refusal(1).value_or("no passphrase meets these settings");
     }
-    return "no passphrase of up to " + std::to_string(lengths_.longest) +
-           " words meets these settings" + beyond;
+    return "no passphrase of up to " + std::to_string(longest) + " words meets these settings" +
+           beyond;
   }
   if (length > countable) {
     return "invalid word count '" + std::to_string(length) + "'" + beyond;

@@ -155,6 +155,9 @@ std::array<std::uint64_t, 2> PassphraseCounts::cost(std::uint32_t words) const {
   const std::uint64_t states = std::uint64_t{all_met_ + 1} * lengths_ * runs_;
   std::uint64_t cells = 0;
   std::uint64_t work = 0;
+  // Before the first piece only the start is reached, and each piece
+  // leads from a state to at most one state per kind.
+  std::uint64_t reached_before = 1;
   for (std::uint64_t piece = 0; piece < std::uint64_t{2} * words - 1; ++piece) {
     // The lengths reachable before the piece lie between those of the
     // shortest and the longest pieces before it.
@@ -169,15 +172,18 @@ std::array<std::uint64_t, 2> PassphraseCounts::cost(std::uint32_t words) const {
     low = std::min(low, last_length);
     high = std::min(high, last_length);
     const std::uint64_t reachable =
-        std::min(states, std::uint64_t{all_met_ + 1} * (high - low + 1) * runs_);
+        std::min({states, std::uint64_t{all_met_ + 1} * (high - low + 1) * runs_, reached_before});
     // The count of ways to reach a state, and of ways to end from it, and
     // the vector that holds each (five words of its own, with the heap's).
     const std::uint64_t before = words_before * word_bits + gaps_before * gap_bits;
     const std::uint64_t before_words = before / 64 + 1;
     const std::uint64_t after_words = (all_bits - before) / 64 + 1;
     const std::uint64_t kinds = piece % 2 == 0 ? word_kinds_.size() : gap_kinds_.size();
+    // Each pair of a state and a kind costs about as much as eight words
+    // of the counts, besides the counts themselves.
     cells += reachable * (after_words + 5);
-    work += reachable * kinds * (before_words + after_words);
+    work += reachable * kinds * (before_words + after_words + 8);
+    reached_before = reachable * kinds;
   }
   return {cells, work};
 }
@@ -397,31 +403,44 @@ void PassphraseCounts::tabulate(std::uint32_t words) {
   reachable_.assign(pieces + 1, {});
   endings_.assign(pieces + 1, {});
   reachable_[0] = {start()};
+  // Each state once, however many ways lead to it: a state and a kind of
+  // piece are many more pairs than there are states.
+  std::vector<bool> seen(std::size_t{all_met_ + 1} * lengths_ * runs_);
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     const std::vector<Kind>& kinds = piece % 2 == 0 ? word_kinds_ : gap_kinds_;
     std::vector<std::uint32_t>& reached = reachable_[piece + 1];
     for (const std::uint32_t state : reachable_[piece]) {
       for (const Kind& kind : kinds) {
         const std::uint32_t to = next(state, kind);
-        if (to != no_state) {
+        if (to != no_state && !seen[to]) {
+          seen[to] = true;
           reached.push_back(to);
         }
       }
     }
     std::sort(reached.begin(), reached.end());
-    reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+    for (const std::uint32_t state : reached) {
+      seen[state] = false;
+    }
   }
   for (const std::uint32_t state : reachable_[pieces]) {
     endings_[pieces].emplace_back(accepted(state) ? 1 : 0);
   }
+  // Where each state reachable after the piece is among them, looked up
+  // directly: there are many pairs of a state and a kind for each state.
+  std::vector<std::uint32_t> at(seen.size(), no_state);
   for (std::size_t piece = pieces; piece-- > 0;) {
     const std::vector<Kind>& kinds = piece % 2 == 0 ? word_kinds_ : gap_kinds_;
+    const std::vector<std::uint32_t>& after = reachable_[piece + 1];
+    for (std::uint32_t i = 0; i < after.size(); ++i) {
+      at[after[i]] = i;
+    }
     endings_[piece].resize(reachable_[piece].size());
     for (std::size_t i = 0; i < reachable_[piece].size(); ++i) {
       for (const Kind& kind : kinds) {
         const std::uint32_t to = next(reachable_[piece][i], kind);
         if (to != no_state) {
-          endings_[piece][i].add_product(endings_[piece + 1][position(piece + 1, to)], kind.size);
+          endings_[piece][i].add_product(endings_[piece + 1][at[to]], kind.size);
         }
       }
     }

@@ -41,7 +41,7 @@ class ConstrainedPassphrases final : public PasswordMaker {
   ConstrainedPassphrases(const ConstrainedPassphrases&) = delete;
   ConstrainedPassphrases& operator=(const ConstrainedPassphrases&) = delete;
 
-  [[nodiscard]] LengthRange lengths() const override { return lengths_; }
+  [[nodiscard]] LengthRange lengths() const override;
   [[nodiscard]] double bits(std::uint32_t length) const override;
   [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
   [[nodiscard]] std::uint32_t strongest_length() const override;
@@ -77,7 +77,8 @@ class ConstrainedPassphrases final : public PasswordMaker {
   CharSet held_;  // every character some piece holds
   // Counting extends tables as lengths are asked for.
   mutable std::optional<PassphraseCounts> counts_;
-  LengthRange lengths_{1, 0};
+  std::uint32_t longest_words_ = 0;  // that fit the upper bound and can be counted
+  mutable std::optional<LengthRange> lengths_;
   std::uint32_t shortest_form_ = 0;
   std::uint32_t longest_form_ = 0;
   std::uint32_t shortest_gap_ = 0;

@@ -59,7 +59,7 @@ class PassphraseCounts {
   [[nodiscard]] std::uint32_t most_words() const { return most_words_; }
   // The bounds on that work: 64-bit words kept, and words worked through.
   static constexpr std::uint64_t most_cells = std::uint64_t{1} << 24U;
-  static constexpr std::uint64_t most_work = std::uint64_t{1} << 30U;
+  static constexpr std::uint64_t most_work = std::uint64_t{1} << 29U;
 
   // The number of allowed passphrases of `words` words.
   const Natural& total(std::uint32_t words);
