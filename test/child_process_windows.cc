@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "child_process.h"
@@ -117,15 +118,27 @@ Child::Child(const std::vector<std::string>& command, int in, int out, int err,
     command_line += (command_line.empty() ? "\"" : " \"") + argument + "\"";
   }
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(command[0].c_str(), command_line.data(), nullptr, nullptr,
-                                      TRUE, 0, nullptr, nullptr, &startup, &process);
+  // Under wine a start now and then fails for no reason of the test's
+  // (once in one CI run of many); a few more tries, a moment apart, tell
+  // that from a program that cannot start.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5 && started == 0; ++attempt) {
+    if (attempt > 0) {
+      Sleep(100);
+    }
+    started = CreateProcessA(command[0].c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, nullptr, &startup, &process);
+    error = started == 0 ? GetLastError() : 0;
+  }
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (handle != nullptr) {
       CloseHandle(handle);
     }
   }
   if (started == 0) {
-    throw std::runtime_error("cannot start " + command[0]);
+    throw std::runtime_error("cannot start " + command[0] + " (error " + std::to_string(error) +
+                             ")");
   }
   CloseHandle(process.hThread);
   process_ = reinterpret_cast<std::intptr_t>(process.hProcess);
