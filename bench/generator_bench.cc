@@ -33,11 +33,11 @@ class ReplayedBlock final : public passgen::ByteSource {
 };
 
 // Bytes to characters alone, through one mapping path.
-void MapAccepted(benchmark::State& state, passgen::MappingPath path) {
+void MapSextets(benchmark::State& state, passgen::MappingPath path) {
   ReplayedBlock source;
   std::vector<std::uint8_t> bytes(64 * 1024);
   source.fill(bytes);
-  std::vector<char> out(bytes.size() + passgen::mapping_overrun);
+  std::vector<char> out(bytes.size() / 3 * 4 + passgen::mapping_overrun);
   for (auto _ : state) {
     benchmark::DoNotOptimize(path.map(bytes, out.data()));
     benchmark::ClobberMemory();
@@ -49,7 +49,8 @@ void MapAccepted(benchmark::State& state, passgen::MappingPath path) {
 void FillPassword(benchmark::State& state) {
   ReplayedBlock source;
   passgen::RandomPool pool(source);
-  passgen::PasswordGenerator generator(pool);
+  passgen::UniformDraws draws(pool);
+  passgen::PasswordGenerator generator(draws);
   std::vector<char> password(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     generator.fill(password);
@@ -75,7 +76,7 @@ BENCHMARK(SystemRandomBlock);
 
 int main(int argc, char** argv) {
   for (const passgen::MappingPath& path : passgen::mapping_paths()) {
-    benchmark::RegisterBenchmark(("MapAccepted/" + std::string(path.name)).c_str(), MapAccepted,
+    benchmark::RegisterBenchmark(("MapSextets/" + std::string(path.name)).c_str(), MapSextets,
                                  path);
   }
   benchmark::Initialize(&argc, argv);

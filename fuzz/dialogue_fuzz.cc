@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   passgen::InputBuffer in(reader, out);
   passgen::testing::CyclicBytes random(random_pattern());
   passgen::RandomPool pool(random);
-  passgen::StreamedPasswords maker(pool, {});
+  passgen::UniformDraws draws(pool);
+  passgen::StreamedPasswords maker(draws, {});
   passgen::run_dialogue(in, out, maker);
 
   if (!reader.drained()) {

@@ -86,7 +86,8 @@ void draw_and_check(const passgen::PasswordRules& rules) {
   }
   passgen::testing::SplitMix random;
   passgen::RandomPool pool(random);
-  passgen::ConstrainedPasswords maker(pool, policy);
+  passgen::UniformDraws draws(pool);
+  passgen::ConstrainedPasswords maker(draws, policy);
   const passgen::LengthRange lengths = maker.lengths();
   if (lengths.empty() || lengths.shortest > 40) {
     return;
@@ -118,7 +119,8 @@ void draw_passphrase_and_check(const passgen::PasswordRules& rules) {
   const passgen::PassphraseStyle style{words, passgen::WordCase::random, "-", "-1! "};
   passgen::testing::SplitMix random;
   passgen::RandomPool pool(random);
-  passgen::ConstrainedPassphrases maker(pool, style, std::get<passgen::PasswordPolicy>(made));
+  passgen::UniformDraws draws(pool);
+  passgen::ConstrainedPassphrases maker(draws, style, std::get<passgen::PasswordPolicy>(made));
   const passgen::LengthRange lengths = maker.lengths();
   if (lengths.empty()) {
     if (!maker.refusal(0)) {

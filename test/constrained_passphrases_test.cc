@@ -54,7 +54,8 @@ TEST(ConstrainedPassphrases, EveryAllowedPassphraseIsEquallyLikelyByEitherMethod
   for (const Method method : {Method::retry, Method::by_index}) {
     testing::SplitMix source;
     RandomPool pool(source);
-    ConstrainedPassphrases maker(pool, style, rules);
+    UniformDraws draws(pool);
+    ConstrainedPassphrases maker(draws, style, rules);
     std::map<std::string, std::size_t> counts;
     SecretVector<char> passphrase;
     for (std::size_t i = 0; i < 200 * all.size(); ++i) {
@@ -70,19 +71,21 @@ TEST(ConstrainedPassphrases, EveryAllowedPassphraseIsEquallyLikelyByEitherMethod
 TEST(ConstrainedPassphrases, RetriesWhereMostQualifyAndDrawsAnIndexWhereFewDo) {
   testing::SplitMix source;
   RandomPool pool(source);
+  UniformDraws draws(pool);
   const PassphraseStyle symbols{WordList::large(), WordCase::random, "-", "0123456789!#$%"};
   const PasswordPolicy y =
       policy(printable, {capitals, "abcdefghijklmnopqrstuvwxyz", digits, "!#$%"});
-  EXPECT_EQ(ConstrainedPassphrases(pool, symbols, y).method_for(5), Method::retry);
+  EXPECT_EQ(ConstrainedPassphrases(draws, symbols, y).method_for(5), Method::retry);
   // Words holding both a q and a z are a handful of 7776.
   const PassphraseStyle plain{WordList::large(), WordCase::lower, "-", ""};
-  EXPECT_EQ(ConstrainedPassphrases(pool, plain, policy(printable, {"q", "z"})).method_for(1),
+  EXPECT_EQ(ConstrainedPassphrases(draws, plain, policy(printable, {"q", "z"})).method_for(1),
             Method::by_index);
 }
 
 TEST(ConstrainedPassphrases, KnowsItsRangeOfWords) {
   testing::SplitMix source;
   RandomPool pool(source);
+  UniformDraws draws(pool);
   const PassphraseStyle style{list_of("ab\nbba\nc\n"), WordCase::lower, "-", "-1"};
   const struct {
     PasswordPolicy policy;
@@ -94,7 +97,7 @@ TEST(ConstrainedPassphrases, KnowsItsRangeOfWords) {
       {capped(policy(printable, {"3"}), 11), {1, 0}},              // no 3 anywhere
   };
   for (const auto& c : cases) {
-    ConstrainedPassphrases maker(pool, style, c.policy);
+    ConstrainedPassphrases maker(draws, style, c.policy);
     EXPECT_EQ(maker.lengths(), c.words);
     // Below the range there is nothing to draw: an error, not a search
     // that never ends.
@@ -110,6 +113,7 @@ TEST(ConstrainedPassphrases, KnowsItsRangeOfWords) {
 TEST(ConstrainedPassphrases, RefusalsNameTheRequirementOrLimitAndTheOptionThatHelps) {
   testing::SplitMix source;
   RandomPool pool(source);
+  UniformDraws draws(pool);
   const PassphraseStyle lower{WordList::large(), WordCase::lower, "-", ""};
   const PassphraseStyle digits_between{WordList::large(), WordCase::title, "-", "0123456789"};
   PasswordPolicy bounds = policy(printable);
@@ -161,7 +165,7 @@ TEST(ConstrainedPassphrases, RefusalsNameTheRequirementOrLimitAndTheOptionThatHe
        "the length like these, passphrases are counted exactly only up to 62 words"},
   };
   for (const auto& c : cases) {
-    const ConstrainedPassphrases maker(pool, c.style, c.policy, site);
+    const ConstrainedPassphrases maker(draws, c.style, c.policy, site);
     EXPECT_EQ(maker.refusal(c.words).value_or(""), c.refusal);
   }
 }

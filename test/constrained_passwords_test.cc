@@ -98,7 +98,8 @@ TEST(ConstrainedPasswords, EveryMethodMakesEveryAllowedPasswordEquallyLikely) {
       for (ByteSource* source :
            {static_cast<ByteSource*>(&fixed), static_cast<ByteSource*>(&system)}) {
         RandomPool pool(*source);
-        ConstrainedPasswords maker(pool, c.policy);
+        UniformDraws draws(pool);
+        ConstrainedPasswords maker(draws, c.policy);
         const Draw draw = [&](std::size_t length) {
           std::string password(length, '\0');
           maker.fill(password, method);
@@ -117,7 +118,8 @@ TEST(ConstrainedPasswords, TheSameTestCatchesPlacingAndShuffling) {
   const PasswordPolicy with_a = policy("abc", {"a"});
   SplitMix source;
   RandomPool pool(source);
-  PasswordGenerator any(pool, with_a.allowed);
+  UniformDraws draws(pool);
+  PasswordGenerator any(draws, with_a.allowed);
   const Draw place_and_shuffle = [&](std::size_t length) {
     std::string password(length, 'a');
     any.fill(std::span(password).subspan(1));
@@ -139,14 +141,15 @@ TEST(ConstrainedPasswords, TheSameTestCatchesPlacingAndShuffling) {
 TEST(ConstrainedPasswords, PicksTheMethodThatKeepsTheMostStrings) {
   SplitMix source;
   RandomPool pool(source);
+  UniformDraws draws(pool);
   const std::string all = classes::printable.characters();
   const std::vector<std::string_view> eight = {"a", "b", "c", "d", "e", "f", "g", "h"};
-  const ConstrainedPasswords rare(pool, policy(all, eight));
+  const ConstrainedPasswords rare(draws, policy(all, eight));
   EXPECT_EQ(rare.method_for(8), Method::by_index);  // one string in 10^11
   EXPECT_EQ(rare.method_for(1024), Method::retry);
   // With no repeat, retrying keeps one string of 1024 characters in 2^16;
   // drawing under that limit first keeps nearly all.
-  const ConstrainedPasswords no_repeat(pool, policy(all, eight, 1));
+  const ConstrainedPasswords no_repeat(draws, policy(all, eight, 1));
   EXPECT_EQ(no_repeat.method_for(8), Method::by_index);
   EXPECT_EQ(no_repeat.method_for(200), Method::retry);
   EXPECT_EQ(no_repeat.method_for(1024), Method::runs_then_retry);
@@ -154,7 +157,7 @@ TEST(ConstrainedPasswords, PicksTheMethodThatKeepsTheMostStrings) {
   for (const CharSet set : {classes::upper, classes::lower, classes::digit, classes::punctuation}) {
     y.required.push_back(set);
   }
-  const ConstrainedPasswords common(pool, y);
+  const ConstrainedPasswords common(draws, y);
   EXPECT_EQ(common.method_for(16), Method::retry);
   EXPECT_NEAR(common.bits(16), 16 * std::log2(94.0) + std::log2(0.8192), 0.05);
 }
@@ -176,7 +179,8 @@ TEST(ConstrainedPasswords, PasswordsOfPublishedStyleRulesMeetThem) {
     const PasswordPolicy policy = std::get<PasswordPolicy>(make_policy(options(rules)));
     SystemRandom random;
     RandomPool pool(random);
-    auto maker = make_character_maker(pool, policy);
+    UniformDraws draws(pool);
+    auto maker = make_character_maker(draws, policy);
     const LengthRange lengths = maker->lengths();
     ASSERT_FALSE(lengths.empty()) << text;
     for (const std::uint32_t length :

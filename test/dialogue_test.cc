@@ -30,7 +30,8 @@ Conversation talk(std::vector<std::string> input_chunks, const PasswordPolicy& p
   OutputBuffer out(sink, {});
   InputBuffer in(reader, out);
   RandomPool pool(random);
-  const auto maker = make_character_maker(pool, policy);
+  UniformDraws draws(pool);
+  const auto maker = make_character_maker(draws, policy);
   run_dialogue(in, out, *maker, before_password);
   return {sink.text, reader.seen_at_read, sink.writes};
 }

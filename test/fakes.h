@@ -18,6 +18,19 @@
 
 namespace passgen::testing {
 
+// The bytes whose 6-bit numbers, three bytes to four, run from 0 to 63:
+// the default alphabet in order, then a number that is skipped.
+inline std::vector<std::uint8_t> sextets_in_order() {
+  std::vector<std::uint8_t> bytes;
+  for (unsigned n = 0; n < 64; n += 4) {
+    const unsigned group = n << 18U | (n + 1) << 12U | (n + 2) << 6U | (n + 3);
+    bytes.insert(bytes.end(),
+                 {static_cast<std::uint8_t>(group >> 16U), static_cast<std::uint8_t>(group >> 8U),
+                  static_cast<std::uint8_t>(group)});
+  }
+  return bytes;
+}
+
 // Hands out the given bytes in order, starting over when they run out.
 class CyclicBytes final : public ByteSource {
  public:
@@ -48,7 +61,10 @@ class SplitMix final : public ByteSource {
  public:
   explicit SplitMix(std::uint64_t seed = 2023) : state_(seed) {}
 
+  std::uint64_t drawn = 0;  // bytes handed out
+
   void fill(std::span<std::uint8_t> out) override {
+    drawn += out.size();
     for (std::uint8_t& byte : out) {
       state_ += 0x9E3779B97F4A7C15U;
       std::uint64_t z = state_;
@@ -80,8 +96,9 @@ class FailingBytes final : public ByteSource {
   int successes_;
 };
 
-// Hands out 0, 255, 255, 255 over and over (an 'A' for every fourth byte,
-// so that a password takes many draws) until `budget` bytes have gone,
+// Hands out 3, 255, 255 over and over (6-bit numbers 0, 63, 63, 63: an 'A'
+// for every third byte, so that a password takes many draws) until
+// `budget` bytes have gone,
 // then fails like a broken generator: the draw that would go beyond it
 // fails whole.
 class BudgetedBytes final : public ByteSource {
@@ -94,7 +111,7 @@ class BudgetedBytes final : public ByteSource {
     }
     left_ -= out.size();
     for (std::uint8_t& byte : out) {
-      byte = next_++ % 4 == 0 ? 0 : 255;
+      byte = next_++ % 3 == 0 ? 3 : 255;
     }
   }
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -30,66 +30,11 @@ std::string generate(ByteSource& source, std::uint64_t length,
   StringSink sink;
   OutputBuffer out(sink, {});
   RandomPool pool(source);
-  PasswordGenerator generator(pool, alphabet);
+  UniformDraws draws(pool);
+  PasswordGenerator generator(draws, alphabet);
   generator.write(length, out);
   out.flush();
   return sink.text;
-}
-
-std::vector<std::uint8_t> byte_range(unsigned first, unsigned count) {
-  std::vector<std::uint8_t> bytes(count);
-  std::iota(bytes.begin(), bytes.end(), first);
-  return bytes;
-}
-
-TEST(PasswordGenerator, EachQuarterOfTheAcceptedBytesSpellsTheAlphabet) {
-  for (const unsigned first : {0U, 63U, 126U, 189U}) {
-    CyclicBytes source(byte_range(first, 63));
-    EXPECT_EQ(generate(source, 63), pass) << "bytes from " << first;
-  }
-}
-
-TEST(PasswordGenerator, RejectedBytesAreSkippedForTheNextAcceptedOnes) {
-  const struct {
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t length;
-    std::string expected;
-  } cases[] = {
-      {{252, 253, 254, 255, 7}, 1, "H"},
-      {{0, 255, 2, 3}, 3, "ACD"},
-      {{255, 1, 254, 2}, 2, "BC"},
-      {{251, 252}, 1, "!"},
-      // More rejected bytes than the password is long, in every lane.
-      {{252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252,
-        252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 252, 62},
-       3,
-       "!!!"},
-  };
-  for (const auto& c : cases) {
-    CyclicBytes source(c.bytes);
-    EXPECT_EQ(generate(source, c.length), c.expected);
-  }
-}
-
-TEST(PasswordGenerator, OtherAlphabetsTakeEachByteModuloTheirSizeBelowTheLastWholeCycle) {
-  const struct {
-    std::string alphabet;
-    std::vector<std::uint8_t> bytes;
-    std::string expected;
-  } cases[] = {
-      // 256 = 85 * 3 + 1: byte 255 alone is skipped.
-      {"abc", {0, 1, 2, 3, 254, 255, 4}, "abcacb"},
-      // All 95 printable characters, in ASCII order: 256 = 2 * 95 + 66,
-      // so bytes from 190 up are skipped.
-      {classes::printable.characters(), {0, 1, 94, 95, 189, 190, 255, 3}, " !~ ~#"},
-      // Four characters divide 256: nothing is skipped.
-      {"0123", {255, 4, 253}, "301"},
-  };
-  for (const auto& c : cases) {
-    CyclicBytes source(c.bytes);
-    EXPECT_EQ(generate(source, c.expected.size(), CharSet::of(c.alphabet)), c.expected)
-        << c.alphabet;
-  }
 }
 
 TEST(PasswordGenerator, LengthZeroDrawsAndWritesNothing) {
@@ -98,15 +43,39 @@ TEST(PasswordGenerator, LengthZeroDrawsAndWritesNothing) {
   EXPECT_EQ(source.fills, 0);
 }
 
+TEST(PasswordGenerator, AnAlphabetOfOneCharacterDrawsNothing) {
+  CyclicBytes source({0});
+  EXPECT_EQ(generate(source, 5, CharSet::of("x")), "xxxxx");
+  EXPECT_EQ(source.fills, 0);
+}
+
 TEST(PasswordGenerator, StreamsPasswordsLongerThanEveryBuffer) {
   // Several pool blocks and output buffers; the sequence must run on
-  // unbroken across both.
+  // unbroken across both, the skipped number included, and across the
+  // groups of three bytes that the blocks' ends cut.
   const std::size_t length = 5 * RandomPool::block_size + 17;
-  CyclicBytes source(byte_range(0, 63));
+  CyclicBytes source(testing::sextets_in_order());
   const std::string password = generate(source, length);
   ASSERT_EQ(password.size(), length);
   for (std::size_t i = 0; i < length; ++i) {
     ASSERT_EQ(password[i], pass[i % 63]) << "at " << i;
+  }
+}
+
+TEST(PasswordGenerator, ShortPasswordsInARowContinueTheSameSequence) {
+  // What one mapping makes beyond a password goes to the next one.
+  CyclicBytes source(testing::sextets_in_order());
+  RandomPool pool(source);
+  UniformDraws draws(pool);
+  PasswordGenerator generator(draws);
+  std::string all;
+  for (const std::size_t length : {1, 5, 16, 63, 130, 2, 300}) {
+    std::string password(length, '\0');
+    generator.fill(password);
+    all += password;
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ASSERT_EQ(all[i], pass[i % 63]) << "at " << i;
   }
 }
 
@@ -117,7 +86,8 @@ TEST(PasswordGenerator, FailingSourceYieldsNoCharacters) {
     StringSink sink;
     OutputBuffer out(sink, {});
     RandomPool pool(source);
-    PasswordGenerator generator(pool);
+    UniformDraws draws(pool);
+    PasswordGenerator generator(draws);
     out.write("label");
     EXPECT_THROW(generator.write(2 * RandomPool::block_size, out), Failure);
     out.flush();
@@ -126,44 +96,72 @@ TEST(PasswordGenerator, FailingSourceYieldsNoCharacters) {
   }
 }
 
-// How often each character of `alphabet` occurs in `text`.
-std::map<std::string, std::size_t> tally(const std::string& text) {
+// How often each string of `size` characters occurs in `text`, cut into
+// such strings.
+std::map<std::string, std::size_t> tally(const std::string& text, std::size_t size = 1) {
   std::map<std::string, std::size_t> counts;
-  for (const char c : text) {
-    ++counts[std::string(1, c)];
+  for (std::size_t at = 0; at + size <= text.size(); at += size) {
+    ++counts[text.substr(at, size)];
   }
   return counts;
 }
 
-constexpr std::size_t sample_size = 4'000'000;
+// Alphabets at the edges of each method: two characters, three, the 63 of
+// the default by six bits, 64 (a power of two), 95 (all printable ones).
+const CharSet tried_alphabets[] = {
+    CharSet::of("01"), CharSet::of("xyz"), CharSet::of(pass),
+    classes::lower | classes::upper | classes::digit | CharSet::of("-_"), classes::printable};
 
-TEST(PasswordGenerator, CharactersAreUniformOverTheAlphabet) {
-  // The default alphabet by its fast mapping, and others by a table: one
-  // whose size divides 256 and ones that leave bytes to skip.
-  for (const CharSet alphabet :
-       {CharSet::of(pass), classes::printable, CharSet::of("xyz"),
-        classes::lower | classes::upper | classes::digit | CharSet::of("-_")}) {
-    SplitMix fixed_source;
-    SystemRandom system_source;
-    for (ByteSource* source :
-         {static_cast<ByteSource*>(&fixed_source), static_cast<ByteSource*>(&system_source)}) {
-      const std::string sample = generate(*source, sample_size, alphabet);
-      ASSERT_TRUE(std::ranges::all_of(sample, [&](char c) { return alphabet.contains(c); }));
-      EXPECT_LT(chi_square(tally(sample), alphabet.size()), chi_square_limit(alphabet.size() - 1))
-          << alphabet.characters();
+TEST(PasswordGenerator, EveryPasswordOfAShortLengthIsEquallyLikely) {
+  // Passwords short enough that every one of them is drawn often: a test
+  // of pairs and runs of characters, not only of each alone.
+  for (const CharSet& alphabet : tried_alphabets) {
+    const std::size_t size = alphabet.size();
+    const std::size_t length = size <= 3 ? 6 : 2;
+    std::size_t passwords = 1;
+    for (std::size_t i = 0; i < length; ++i) {
+      passwords *= size;
     }
+    SplitMix source;
+    const std::string sample = generate(source, 100 * passwords * length, alphabet);
+    ASSERT_TRUE(std::ranges::all_of(sample, [&](char c) { return alphabet.contains(c); }));
+    EXPECT_LT(chi_square(tally(sample, length), passwords), chi_square_limit(passwords - 1))
+        << alphabet.characters();
+  }
+}
+
+TEST(PasswordGenerator, CharactersFromTheSystemGeneratorAreUniform) {
+  for (const CharSet& alphabet : tried_alphabets) {
+    SystemRandom source;
+    const std::string sample = generate(source, 2'000'000, alphabet);
+    EXPECT_LT(chi_square(tally(sample), alphabet.size()), chi_square_limit(alphabet.size() - 1))
+        << alphabet.characters();
   }
 }
 
 TEST(PasswordGenerator, TheSameTestCatchesAPlainRemainderMapping) {
   SplitMix source;
-  std::vector<std::uint8_t> bytes(sample_size);
+  std::vector<std::uint8_t> bytes(2'000'000);
   source.fill(bytes);
   std::string biased;
   for (const std::uint8_t byte : bytes) {
     biased += pass[byte % 63];
   }
   EXPECT_GT(chi_square(tally(biased), 63), chi_square_limit(62));
+}
+
+TEST(PasswordGenerator, SpendsHardlyMoreBitsThanTheCharactersCarry) {
+  // A character of n carries log2(n) bits; over a long stream the bytes
+  // drawn stay within 5 % of that, whatever n is.
+  for (const std::size_t size : {2, 3, 5, 31, 33, 55, 62, 63, 64, 94, 95}) {
+    const CharSet alphabet = CharSet::of(classes::printable.characters().substr(0, size));
+    SplitMix source;
+    const std::uint64_t length = 4'000'000;
+    generate(source, length, alphabet);
+    const double least = static_cast<double>(length) * std::log2(static_cast<double>(size)) / 8;
+    EXPECT_LE(static_cast<double>(source.drawn), 1.05 * least + RandomPool::block_size)
+        << size << " characters";
+  }
 }
 
 }  // namespace

@@ -168,11 +168,11 @@ TEST(PassgenFaults, AFailingDrawKeepsTheFinishedLinesAndDropsTheCutPassword) {
     std::string input;
     std::string out_ends_with;
   } cases[] = {
-      // One read: both requests share the first draw of 26 bytes, of which
-      // the second gets 16 before the next draw fails; neither its label
-      // nor its characters go out.
-      {{}, "10\n20\n", label + "AAAAAAAAAA" + end + prompt},
-      {{"10", "3"}, "", "AAAAAAAAAA" + end + "AAAAAAAAAA" + end},
+      // One read: both requests share the first draw of 25 bytes (33
+      // characters), of which the second gets 23 before the next draw
+      // fails; neither its label nor its characters go out.
+      {{}, "10\n30\n", label + "AAAAAAAAAA" + end + prompt},
+      {{"10", "4"}, "", "AAAAAAAAAA" + end + "AAAAAAAAAA" + end + "AAAAAAAAAA" + end},
   };
   for (const auto& c : cases) {
     const auto command = testing::target_command(PASSGEN_FAILING_BINARY, c.arguments);
@@ -219,7 +219,7 @@ TEST(PassgenFaults, AFailedKernelDrawLeavesOnlyWholeLines) {
   }
   // Whichever draw fails, lines that fit in the output buffer go out whole
   // or not at all. (The C library makes the first call of all.)
-  for (int call = 2; call <= 6; ++call) {
+  for (int call = 2; call <= 5; ++call) {
     const Outcome outcome =
         run_with_injected_getrandom("error=EIO:when=" + std::to_string(call), {"40000", "6"});
     EXPECT_EQ(exit_code(outcome.status), 1) << "call " << call;

@@ -21,7 +21,8 @@ using testing::StringSink;
 
 std::string passphrase(ByteSource& source, std::uint32_t words, PassphraseStyle style = {}) {
   RandomPool pool(source);
-  Passphrases maker(pool, std::move(style));
+  UniformDraws draws(pool);
+  Passphrases maker(draws, std::move(style));
   StringSink sink;
   OutputBuffer out(sink, {});
   maker.write(words, out);
@@ -31,32 +32,25 @@ std::string passphrase(ByteSource& source, std::uint32_t words, PassphraseStyle 
 
 WordList list_of(const std::string& text) { return std::get<WordList>(read_word_list(text)); }
 
-TEST(Passphrases, LittleEndianBytesBelowAMultipleOfTheFormsPickAForm) {
+TEST(Passphrases, ZeroBitsPickTheFirstFormAndSeparatorEverywhere) {
+  // Which forms and separators other bits pick, and that all are equally
+  // likely, the tests below find by drawing.
   const WordList large = WordList::large();
-  const WordList small = list_of("ab\n3x\ncd\n");  // 3x has no title form
   const struct {
-    std::vector<std::uint8_t> bytes;
     std::uint32_t words;
     PassphraseStyle style;
     std::string expected;
   } cases[] = {
-      {{0, 0}, 1, {}, "abacus"},
-      {{1, 0, 0x60, 0x1E}, 2, {}, "abdomen-abacus"},  // 0x1E60 = 7776 is word 0 again
-      {{0xFF, 0xF2}, 1, {}, "zoom"},                  // 62207 = 8 * 7776 - 1, the last value used
-      {{0x00, 0xF3, 0xFF, 0xFF, 1, 0}, 1, {}, "abdomen"},  // 62208 and 65535 are drawn again
-      {{0, 0}, 3, {large, WordCase::lower, "", ""}, "abacusabacusabacus"},
-      {{1, 0}, 3, {large, WordCase::lower, " + ", ""}, "abdomen + abdomen + abdomen"},
-      {{1, 0}, 2, {large, WordCase::title, "-", ""}, "Abdomen-Abdomen"},
-      // Random case: forms 7776 and up are the title forms.
-      {{0x61, 0x1E, 1, 0}, 2, {large, WordCase::random, "-", ""}, "Abdomen-abdomen"},
-      // A separator from the set: one byte below 255 = 3 * 85 picks it.
-      {{1, 0, 0xFF, 2, 0, 0}, 2, {large, WordCase::lower, "-", "+=!"}, "abdomen!abacus"},
-      // Five forms: the words as listed, then the title forms of those
-      // that have one.
-      {{0, 0, 1, 0, 2, 0, 3, 0, 4, 0}, 5, {small, WordCase::random, "-", ""}, "ab-3x-cd-Ab-Cd"},
+      {1, {}, "abacus"},
+      {2, {}, "abacus-abacus"},
+      {3, {large, WordCase::lower, "", ""}, "abacusabacusabacus"},
+      {3, {large, WordCase::lower, " + ", ""}, "abacus + abacus + abacus"},
+      {2, {large, WordCase::title, "-", ""}, "Abacus-Abacus"},
+      {2, {large, WordCase::random, "-", ""}, "abacus-abacus"},
+      {2, {large, WordCase::lower, "-", "+=!"}, "abacus+abacus"},
   };
   for (const auto& c : cases) {
-    CyclicBytes source(c.bytes);
+    CyclicBytes source({0});
     EXPECT_EQ(passphrase(source, c.words, c.style), c.expected);
   }
 }
@@ -79,7 +73,8 @@ TEST(Passphrases, EveryPassphraseOfASmallStyleIsEquallyLikely) {
   SystemRandom system;
   for (ByteSource* source : {static_cast<ByteSource*>(&fixed), static_cast<ByteSource*>(&system)}) {
     RandomPool pool(*source);
-    Passphrases maker(pool, style);
+    UniformDraws draws(pool);
+    Passphrases maker(draws, style);
     StringSink sink;
     OutputBuffer out(sink, {});
     std::map<std::string, std::size_t> counts;
@@ -97,7 +92,8 @@ TEST(Passphrases, EveryPassphraseOfASmallStyleIsEquallyLikely) {
 TEST(Passphrases, EveryWordOfTheLargeListIsEquallyLikely) {
   testing::SplitMix source;
   RandomPool pool(source);
-  Passphrases maker(pool, {});
+  UniformDraws draws(pool);
+  Passphrases maker(draws, {});
   StringSink sink;
   OutputBuffer out(sink, {});
   std::map<std::string, std::size_t> counts;
@@ -114,6 +110,7 @@ TEST(Passphrases, EveryWordOfTheLargeListIsEquallyLikely) {
 TEST(Passphrases, StrengthCountsFormsAndSeparators) {
   testing::SplitMix source;
   RandomPool pool(source);
+  UniformDraws draws(pool);
   const WordList large = WordList::large();
   const struct {
     PassphraseStyle style;
@@ -133,7 +130,7 @@ TEST(Passphrases, StrengthCountsFormsAndSeparators) {
       {{list_of("a\nb\n"), WordCase::lower, "-", "+="}, 2, 3.0, 4, 3},
   };
   for (const auto& c : cases) {
-    const Passphrases maker(pool, c.style);
+    const Passphrases maker(draws, c.style);
     EXPECT_NEAR(maker.bits(c.words), c.bits, 0.01);
     EXPECT_EQ(maker.length_for_bits(c.bits_asked), c.words_for_them) << c.bits_asked;
     EXPECT_EQ(maker.lengths(), LengthRange{});

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -13,12 +12,6 @@ namespace {
 
 using testing::CyclicBytes;
 using testing::StringSink;
-
-std::vector<std::uint8_t> byte_range(unsigned first, unsigned count) {
-  std::vector<std::uint8_t> bytes(count);
-  std::iota(bytes.begin(), bytes.end(), first);
-  return bytes;
-}
 
 TEST(PasswordLine, IsTheLabelThenTheCharactersThenALineEnd) {
   const struct {
@@ -31,11 +24,12 @@ TEST(PasswordLine, IsTheLabelThenTheCharactersThenALineEnd) {
       {-5, "Your Generated Password: \n"},
   };
   for (const auto& c : cases) {
-    CyclicBytes source(byte_range(0, 63));
+    CyclicBytes source(testing::sextets_in_order());
     StringSink sink;
     OutputBuffer out(sink, {.flush_each_line = true, .line_end = "\n"});
     RandomPool pool(source);
-    StreamedPasswords maker(pool, {});
+    UniformDraws draws(pool);
+    StreamedPasswords maker(draws, {});
     GPW(c.len, maker, out);
     EXPECT_EQ(sink.text, c.line) << "length " << c.len;
     EXPECT_EQ(source.fills, c.len > 0 ? 1 : 0) << "no draws without characters";
@@ -43,11 +37,12 @@ TEST(PasswordLine, IsTheLabelThenTheCharactersThenALineEnd) {
 }
 
 TEST(PasswordLines, AreBarePasswordsOneALine) {
-  CyclicBytes source(byte_range(0, 63));
+  CyclicBytes source(testing::sextets_in_order());
   StringSink sink;
   OutputBuffer out(sink, {.flush_each_line = false, .line_end = "\r\n"});
   RandomPool pool(source);
-  StreamedPasswords maker(pool, {});
+  UniformDraws draws(pool);
+  StreamedPasswords maker(draws, {});
   write_password_lines(3, 2, maker, out);
   out.flush();
   EXPECT_EQ(sink.text, "ABC\r\nDEF\r\n");

@@ -113,9 +113,9 @@ TEST(Program, AFailureKeepsTheFinishedLinesAndDropsThePasswordItCut) {
        {"10\n", "20\n"},
        1,
        label + ten + "\n" + std::string(prompt)},
-      // 26 bytes are drawn for the first line: the third runs out after six
-      // characters, which must not show.
-      {"one-shot", with(Action::passwords, 10, 3), {}, 1, ten + "\n" + ten + "\n"},
+      // 25 bytes are drawn for the first line, 33 characters: the fourth
+      // runs out after three, which must not show.
+      {"one-shot", with(Action::passwords, 10, 4), {}, 1, ten + "\n" + ten + "\n" + ten + "\n"},
   };
   for (const auto& c : cases) {
     FailingBytes random(c.successes);
@@ -131,7 +131,7 @@ TEST(Program, APasswordCutAfterTheBufferWentOutHalfFullLeavesOnlyWholeLines) {
   // 64 KiB buffer, so the first goes out before the second is begun, and
   // wherever the random bytes run out, only whole lines are written.
   const std::string line = std::string(40000, 'A') + "\n";
-  for (std::size_t budget = 160000; budget < 800000; budget += 5000) {
+  for (std::size_t budget = 120000; budget < 700000; budget += 5000) {
     testing::BudgetedBytes random(budget);
     const Outcome result = run(with(Action::passwords, 40000, 6), random);
     EXPECT_EQ(result.status, 1);
@@ -200,10 +200,11 @@ TEST(Program, NoRandomByteOutlivesAWaitForInput) {
     std::vector<std::size_t> draws;
   } cases[] = {
       // Each request after a read gets a draw of its own, sized to it...
-      {{"16\n", "16\n"}, {33, 33}},
-      {{"16\n", "200\n", "1\n"}, {33, 200 + 12 + 16, 17}},
+      // (three bytes for four characters, and a little more)...
+      {{"16\n", "16\n"}, {28, 28}},
+      {{"16\n", "200\n", "1\n"}, {28, 153 + 9 + 16, 19}},
       // ...while one read's requests share the first draw.
-      {{"16\n16\n"}, {33}},
+      {{"16\n16\n"}, {28}},
   };
   for (const auto& c : cases) {
     WatchedBytes random;

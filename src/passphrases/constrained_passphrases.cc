@@ -87,9 +87,9 @@ std::string bound(const std::string& by, const char* fallback, std::uint32_t val
 
 }  // namespace
 
-ConstrainedPassphrases::ConstrainedPassphrases(RandomPool& pool, const PassphraseStyle& style,
+ConstrainedPassphrases::ConstrainedPassphrases(UniformDraws& draws, const PassphraseStyle& style,
                                                const PasswordPolicy& policy, BoundNames bounds)
-    : pool_(pool),
+    : draws_(draws),
       policy_(policy),
       large_list_(style.words == WordList::large()),
       bounds_(std::move(bounds)),
@@ -276,18 +276,17 @@ void ConstrainedPassphrases::fill(std::uint32_t words, Method method,
     // uniform over those that do. A candidate overwrites the one before.
     const auto forms = static_cast<std::uint32_t>(pieces_.form_count());
     const auto gaps = static_cast<std::uint32_t>(pieces_.gaps.size());
-    SmallDraws draws(pool_);
     do {
       size = 0;
       for (std::uint32_t word = 0; word < words; ++word) {
         if (word > 0) {
-          put_gap(gaps == 1 ? 0 : draws.below(gaps));
+          put_gap(draws_.below(gaps));
         }
-        put_form(draws.below(forms));
+        put_form(draws_.below(forms));
       }
     } while (!counts_->allows(std::span(passphrase.data(), size)));
   } else {
-    draw_index(pool_, counts_->total(words), index_, bytes_);
+    draws_.index_below(counts_->total(words), index_, bytes_);
     choices_.resize(std::size_t{2} * words - 1);
     counts_->unrank(index_, choices_);
     index_.wipe();

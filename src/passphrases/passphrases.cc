@@ -16,8 +16,8 @@ bool small_letter(char c) { return c >= 'a' && c <= 'z'; }
 
 }  // namespace
 
-Passphrases::Passphrases(RandomPool& pool, PassphraseStyle style)
-    : pool_(pool), style_(std::move(style)) {
+Passphrases::Passphrases(UniformDraws& draws, PassphraseStyle style)
+    : draws_(draws), style_(std::move(style)) {
   const WordList& words = style_.words;
   forms_ = static_cast<std::uint32_t>(words.size());
   if (style_.word_case == WordCase::random) {
@@ -86,50 +86,29 @@ void Passphrases::write_form(std::uint32_t form, OutputBuffer& out) {
   out.write(word);
 }
 
-void Passphrases::write_gap(OutputBuffer& out) {
-  if (style_.separator_set.empty()) {
-    out.write(style_.separator);
-    return;
-  }
-  const std::uint32_t pick = draw_below(pool_, separators());
-  out.write(std::string_view(style_.separator_set).substr(pick, 1));
-}
-
 void Passphrases::write(std::uint32_t length, OutputBuffer& out) {
-  if (forms_ > 65536 || !style_.separator_set.empty()) {
-    for (std::uint32_t written = 0; written < length; ++written) {
-      if (written > 0) {
-        write_gap(out);
-      }
-      write_form(draw_below(pool_, forms_), out);
-    }
-    return;
-  }
-  // Two bytes a word, taken from the pool in bulk: the common case.
-  const std::uint32_t limit = 65536 - 65536 % forms_;
-  std::uint32_t written = 0;
-  const auto put = [&](std::uint32_t form) {
-    if (written++ > 0) {
-      out.write(style_.separator);
-    }
-    write_form(form, out);
-  };
-  while (written < length) {
-    // The pairs of bytes for many words at once; a pair the pool splits
-    // at the end of a block is taken whole by draw_below().
-    const auto bytes = pool_.peek(2 * std::min<std::size_t>(length - written, 512));
-    if (bytes.size() < 2) {
-      put(draw_below(pool_, forms_));
+  // A gap and the word after it are drawn as one number below their
+  // product when that fits a draw: half as many draws, the same bits.
+  const std::uint64_t gaps = separators();
+  const std::uint64_t pair = gaps * forms_;
+  for (std::uint32_t written = 0; written < length; ++written) {
+    if (written == 0) {
+      write_form(draws_.below(forms_), out);
       continue;
     }
-    std::size_t used = 0;
-    for (; used + 2 <= bytes.size() && written < length; used += 2) {
-      const unsigned value = bytes[used] | static_cast<unsigned>(bytes[used + 1]) << 8U;
-      if (value < limit) {
-        put(value % forms_);
-      }
+    std::uint32_t form = 0;
+    std::uint32_t gap = 0;
+    if (pair <= UniformDraws::largest_count) {
+      const std::uint32_t both = draws_.below(pair);
+      gap = static_cast<std::uint32_t>(both % gaps);
+      form = static_cast<std::uint32_t>(both / gaps);
+    } else {
+      gap = draws_.below(gaps);
+      form = draws_.below(forms_);
     }
-    pool_.consume(used);
+    out.write(style_.separator_set.empty() ? std::string_view(style_.separator)
+                                           : std::string_view(style_.separator_set).substr(gap, 1));
+    write_form(form, out);
   }
 }
 

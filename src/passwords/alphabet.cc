@@ -5,30 +5,47 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
 #include <immintrin.h>
-#elif defined(__ARM_NEON)
-#include <arm_neon.h>
 #endif
 
 namespace passgen {
 
 namespace {
 
-// Every byte is stored, but the write position moves on only past accepted
-// ones, so the next byte overwrites a rejected one: no branch per byte.
+// pass[n] for every 6-bit number n; the last entry, for the skipped 63, is
+// never kept.
+constexpr std::array<char, 64> make_sextet_chars() {
+  std::array<char, 64> chars{};
+  for (std::size_t n = 0; n < pass.size(); ++n) {
+    chars[n] = pass[n];
+  }
+  chars[skipped_sextet] = '?';
+  return chars;
+}
+constexpr std::array<char, 64> sextet_chars = make_sextet_chars();
+
+// Every number's character is stored, but the write position moves on only
+// past kept ones, so the next character overwrites a skipped one: no
+// branch per character.
 std::size_t map_portable(std::span<const std::uint8_t> in, char* out) {
   std::size_t count = 0;
-  for (const std::uint8_t byte : in) {
-    out[count] = pass[byte % pass.size()];
-    count += is_accepted(byte) ? 1 : 0;
+  for (std::size_t done = 0; done + 3 <= in.size(); done += 3) {
+    const std::uint32_t group = static_cast<std::uint32_t>(in[done]) << 16U |
+                                static_cast<std::uint32_t>(in[done + 1]) << 8U | in[done + 2];
+    for (unsigned shift = 24; shift > 0;) {
+      shift -= 6;
+      const unsigned n = group >> shift & 63U;
+      out[count] = sextet_chars[n];
+      count += n != skipped_sextet ? 1 : 0;
+    }
   }
   return count;
 }
 
-#if defined(__SSE2__) || (defined(__ARM_NEON) && defined(__aarch64__))
-// For each 8-bit mask of rejected bytes, the shuffle that moves the
-// accepted bytes of an 8-byte group to its front, in order.
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+// For each 8-bit mask of skipped numbers, the shuffle that moves the kept
+// characters of an 8-byte group to its front, in order.
 constexpr std::array<std::uint64_t, 256> make_pack_table() {
   std::array<std::uint64_t, 256> table{};
   for (unsigned mask = 0; mask < 256; ++mask) {
@@ -44,147 +61,152 @@ constexpr std::array<std::uint64_t, 256> make_pack_table() {
   return table;
 }
 constexpr std::array<std::uint64_t, 256> pack_table = make_pack_table();
-#endif
 
-#if defined(__SSE2__)
-constexpr std::size_t lane = 16;
+// The 6-bit numbers of four 3-byte groups, one group in each 32-bit lane,
+// as four bytes in the portable path's order. Each lane is first given its
+// bytes as b1 b0 b2 b1; then two multiplications on 16-bit halves shift
+// the four fields into place at once (the way base64 encoders cut bytes).
+__attribute__((target("ssse3"))) __m128i sextets_of(__m128i bytes) {
+  const __m128i lanes =
+      _mm_shuffle_epi8(bytes, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+  const __m128i first_third =
+      _mm_mulhi_epu16(_mm_and_si128(lanes, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+  const __m128i second_fourth =
+      _mm_mullo_epi16(_mm_and_si128(lanes, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
+  return _mm_or_si128(first_third, second_fourth);
+}
 
-// pass[b % 63] for the sixteen bytes of a lane, as arithmetic; the AVX2
-// path below repeats it on 32 bytes. The result for a rejected byte is
-// meaningless.
-__m128i chars_for_lane(__m128i bytes) {
-  // Two wrapping subtractions with a minimum reduce [0, 252) to [0, 63):
-  // when the value is below the subtrahend the subtraction wraps above it.
-  __m128i r = _mm_min_epu8(bytes, _mm_sub_epi8(bytes, _mm_set1_epi8(126)));
-  r = _mm_min_epu8(r, _mm_sub_epi8(r, _mm_set1_epi8(63)));
-  // Shift the 0-based index into each ASCII run: A-Z, a-z, 0-9, then '!'.
-  // r < 67 here, so signed byte comparisons are exact.
-  __m128i c = _mm_add_epi8(r, _mm_set1_epi8('A'));
+// pass[n] for the sixteen numbers of a lane, as arithmetic: the number
+// shifted into each ASCII run, A-Z, a-z, 0-9, then '!'. n < 64, so signed
+// byte comparisons are exact. The result for 63 is meaningless.
+__attribute__((target("ssse3"))) __m128i chars_of(__m128i n) {
+  __m128i c = _mm_add_epi8(n, _mm_set1_epi8('A'));
   c = _mm_add_epi8(
-      c, _mm_and_si128(_mm_cmpgt_epi8(r, _mm_set1_epi8(25)), _mm_set1_epi8('a' - 'A' - 26)));
+      c, _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(25)), _mm_set1_epi8('a' - 'A' - 26)));
   c = _mm_sub_epi8(
-      c, _mm_and_si128(_mm_cmpgt_epi8(r, _mm_set1_epi8(51)), _mm_set1_epi8('a' + 26 - '0')));
+      c, _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(51)), _mm_set1_epi8('a' + 26 - '0')));
   c = _mm_sub_epi8(
-      c, _mm_and_si128(_mm_cmpeq_epi8(r, _mm_set1_epi8(62)), _mm_set1_epi8('9' + 1 - '!')));
+      c, _mm_and_si128(_mm_cmpeq_epi8(n, _mm_set1_epi8(62)), _mm_set1_epi8('9' + 1 - '!')));
   return c;
 }
 
-// A set bit for every byte of 252 or more: max(b, 252) == b.
-unsigned rejected_in_lane(__m128i bytes) {
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(accepted_byte_limit));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, limit), bytes)));
+// Moves the kept characters of each 8-byte half of `chars` to its front
+// and stores them at out + count, whole, moving count on past the kept
+// ones; the next store overwrites the rest.
+__attribute__((target("ssse3,popcnt"))) std::size_t pack(__m128i chars, unsigned skipped, char* out,
+                                                         std::size_t count) {
+  const unsigned low = skipped & 0xFFU;
+  const unsigned high = skipped >> 8U & 0xFFU;
+  const __m128i shuffle = _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(pack_table[high]),
+                                                      static_cast<long long>(pack_table[low])),
+                                       _mm_set_epi64x(0x0808080808080808LL, 0));
+  const __m128i packed = _mm_shuffle_epi8(chars, shuffle);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), packed);
+  count += 8 - static_cast<std::size_t>(std::popcount(low));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), _mm_unpackhi_epi64(packed, packed));
+  return count + 8 - static_cast<std::size_t>(std::popcount(high));
 }
 
-// SSE2, which every x86-64 processor has: a lane without a rejected byte
-// (about 78 % of them) is stored whole; the others are packed byte by byte.
-std::size_t map_sse2(std::span<const std::uint8_t> in, char* out) {
+// SSSE3: twelve bytes to sixteen numbers at a time. Each load reads
+// sixteen bytes, so the loop stops four bytes short of the end.
+__attribute__((target("ssse3,popcnt"))) std::size_t map_ssse3(std::span<const std::uint8_t> in,
+                                                              char* out) {
   std::size_t count = 0;
   std::size_t done = 0;
-  for (; done + lane <= in.size(); done += lane) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + done));
-    const __m128i chars = chars_for_lane(bytes);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), chars);
-    const unsigned rejected = rejected_in_lane(bytes);
-    if (rejected == 0) {
-      count += lane;
-      continue;
-    }
-    alignas(lane) std::array<char, lane> stored{};
-    _mm_store_si128(reinterpret_cast<__m128i*>(stored.data()), chars);
-    for (std::size_t i = 0; i < lane; ++i) {
-      out[count] = stored[i];
-      count += ((rejected >> i) & 1U) == 0 ? 1 : 0;
-    }
+  for (; done + 16 <= in.size(); done += 12) {
+    const __m128i n =
+        sextets_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + done)));
+    const auto skipped =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(n, _mm_set1_epi8(skipped_sextet))));
+    count = pack(chars_of(n), skipped, out, count);
   }
   return count + map_portable(in.subspan(done), out + count);
 }
 
-// AVX2, where the processor has it: 32 bytes at a time, packed without a
-// branch. Each 8-byte group is moved to its front by one shuffle and stored
-// whole at the write position, which then moves on by the number of its
-// accepted bytes; the next store overwrites the rest.
+// AVX2: twenty-four bytes to thirty-two numbers at a time, the SSSE3 steps
+// on both halves of a register.
 __attribute__((target("avx2,popcnt"))) std::size_t map_avx2(std::span<const std::uint8_t> in,
                                                             char* out) {
-  constexpr std::size_t wide = 32;
   std::size_t count = 0;
   std::size_t done = 0;
-  for (; done + wide <= in.size(); done += wide) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.data() + done));
-    __m256i r = _mm256_min_epu8(bytes, _mm256_sub_epi8(bytes, _mm256_set1_epi8(126)));
-    r = _mm256_min_epu8(r, _mm256_sub_epi8(r, _mm256_set1_epi8(63)));
-    __m256i c = _mm256_add_epi8(r, _mm256_set1_epi8('A'));
-    c = _mm256_add_epi8(c, _mm256_and_si256(_mm256_cmpgt_epi8(r, _mm256_set1_epi8(25)),
+  for (; done + 28 <= in.size(); done += 24) {
+    const auto* from = reinterpret_cast<const __m128i*>(in.data() + done);
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(from)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + done + 12)), 1);
+    const __m256i lanes = _mm256_shuffle_epi8(
+        bytes, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3,
+                                5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+    const __m256i n =
+        _mm256_or_si256(_mm256_mulhi_epu16(_mm256_and_si256(lanes, _mm256_set1_epi32(0x0fc0fc00)),
+                                           _mm256_set1_epi32(0x04000040)),
+                        _mm256_mullo_epi16(_mm256_and_si256(lanes, _mm256_set1_epi32(0x003f03f0)),
+                                           _mm256_set1_epi32(0x01000010)));
+    __m256i c = _mm256_add_epi8(n, _mm256_set1_epi8('A'));
+    c = _mm256_add_epi8(c, _mm256_and_si256(_mm256_cmpgt_epi8(n, _mm256_set1_epi8(25)),
                                             _mm256_set1_epi8('a' - 'A' - 26)));
-    c = _mm256_sub_epi8(c, _mm256_and_si256(_mm256_cmpgt_epi8(r, _mm256_set1_epi8(51)),
+    c = _mm256_sub_epi8(c, _mm256_and_si256(_mm256_cmpgt_epi8(n, _mm256_set1_epi8(51)),
                                             _mm256_set1_epi8('a' + 26 - '0')));
-    c = _mm256_sub_epi8(c, _mm256_and_si256(_mm256_cmpeq_epi8(r, _mm256_set1_epi8(62)),
+    c = _mm256_sub_epi8(c, _mm256_and_si256(_mm256_cmpeq_epi8(n, _mm256_set1_epi8(62)),
                                             _mm256_set1_epi8('9' + 1 - '!')));
-    const __m256i limit = _mm256_set1_epi8(static_cast<char>(accepted_byte_limit));
-    const auto rejected = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(bytes, limit), bytes)));
-
-    // Four groups of 8; the shuffle works within each 16-byte half, so the
-    // upper group of a half gets 8 added to its byte indices.
-    for (int half = 0; half < 2; ++half) {
-      const unsigned low = rejected >> (16 * half) & 0xFFU;
-      const unsigned high = rejected >> (16 * half + 8) & 0xFFU;
-      const __m128i shuffle = _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(pack_table[high]),
-                                                          static_cast<long long>(pack_table[low])),
-                                           _mm_set_epi64x(0x0808080808080808LL, 0));
-      const __m128i chars = half == 0 ? _mm256_castsi256_si128(c) : _mm256_extracti128_si256(c, 1);
-      const __m128i packed = _mm_shuffle_epi8(chars, shuffle);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), packed);
-      count += 8 - static_cast<std::size_t>(std::popcount(low));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count), _mm_unpackhi_epi64(packed, packed));
-      count += 8 - static_cast<std::size_t>(std::popcount(high));
-    }
+    const auto skipped = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(n, _mm256_set1_epi8(skipped_sextet))));
+    count = pack(_mm256_castsi256_si128(c), skipped & 0xFFFFU, out, count);
+    count = pack(_mm256_extracti128_si256(c, 1), skipped >> 16U, out, count);
   }
-  return count + map_sse2(in.subspan(done), out + count);
+  return count + map_ssse3(in.subspan(done), out + count);
 }
-#endif
 
-#if defined(__ARM_NEON) && defined(__aarch64__)
-// NEON, which every 64-bit ARM processor has: the arithmetic of the SSE2
-// lanes on 16 bytes, then each 8-byte group packed by a table lookup (TBL)
-// and stored whole, as in the AVX2 path, without a branch.
-std::size_t map_neon(std::span<const std::uint8_t> in, char* out) {
-  constexpr std::size_t lane = 16;
-  // Bit i of the sum of the masked group is set where byte i was rejected.
-  const uint8x8_t bit = vcreate_u8(0x8040201008040201ULL);
+// AVX-512 with VBMI and VBMI2: forty-eight bytes to sixty-four numbers at
+// a time; one byte permutation spreads the bytes into lanes, another looks
+// the characters up, and a compressing store packs the kept ones.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"))) std::size_t map_avx512(
+    std::span<const std::uint8_t> in, char* out) {
+  alignas(64) std::array<std::uint8_t, 64> spread{};
+  for (std::size_t lane = 0; lane < 16; ++lane) {
+    const auto base = static_cast<std::uint8_t>(3 * lane);
+    spread[4 * lane] = base + 1;
+    spread[4 * lane + 1] = base;
+    spread[4 * lane + 2] = base + 2;
+    spread[4 * lane + 3] = base + 1;
+  }
+  const __m512i spreading = _mm512_load_si512(spread.data());
+  const __m512i table = _mm512_loadu_si512(sextet_chars.data());
+  // The zeroing forms: GCC 12 warns of an uninitialised operand in the
+  // plain ones.
+  constexpr __mmask64 all = ~__mmask64{0};
   std::size_t count = 0;
   std::size_t done = 0;
-  for (; done + lane <= in.size(); done += lane) {
-    const uint8x16_t bytes = vld1q_u8(in.data() + done);
-    uint8x16_t r = vminq_u8(bytes, vsubq_u8(bytes, vdupq_n_u8(126)));
-    r = vminq_u8(r, vsubq_u8(r, vdupq_n_u8(63)));
-    uint8x16_t c = vaddq_u8(r, vdupq_n_u8('A'));
-    c = vaddq_u8(c, vandq_u8(vcgtq_u8(r, vdupq_n_u8(25)), vdupq_n_u8('a' - 'A' - 26)));
-    c = vsubq_u8(c, vandq_u8(vcgtq_u8(r, vdupq_n_u8(51)), vdupq_n_u8('a' + 26 - '0')));
-    c = vsubq_u8(c, vandq_u8(vceqq_u8(r, vdupq_n_u8(62)), vdupq_n_u8('9' + 1 - '!')));
-    const uint8x16_t rejected = vcgeq_u8(bytes, vdupq_n_u8(accepted_byte_limit));
-
-    for (const auto& [chars, mask] : {std::pair{vget_low_u8(c), vget_low_u8(rejected)},
-                                      std::pair{vget_high_u8(c), vget_high_u8(rejected)}}) {
-      const unsigned bits = vaddv_u8(vand_u8(mask, bit));
-      vst1_u8(reinterpret_cast<std::uint8_t*>(out + count),
-              vtbl1_u8(chars, vcreate_u8(pack_table[bits])));
-      count += 8 - static_cast<std::size_t>(std::popcount(bits));
-    }
+  for (; done + 64 <= in.size(); done += 48) {
+    const __m512i bytes = _mm512_loadu_si512(in.data() + done);
+    const __m512i lanes = _mm512_maskz_permutexvar_epi8(all, spreading, bytes);
+    const __m512i n =
+        _mm512_or_si512(_mm512_mulhi_epu16(_mm512_and_si512(lanes, _mm512_set1_epi32(0x0fc0fc00)),
+                                           _mm512_set1_epi32(0x04000040)),
+                        _mm512_mullo_epi16(_mm512_and_si512(lanes, _mm512_set1_epi32(0x003f03f0)),
+                                           _mm512_set1_epi32(0x01000010)));
+    const __mmask64 kept = _mm512_cmpneq_epi8_mask(n, _mm512_set1_epi8(skipped_sextet));
+    const __m512i c = _mm512_maskz_permutexvar_epi8(all, n, table);
+    _mm512_storeu_si512(out + count, _mm512_maskz_compress_epi8(kept, c));
+    count += static_cast<std::size_t>(std::popcount(kept));
   }
-  return count + map_portable(in.subspan(done), out + count);
+  return count + map_avx2(in.subspan(done), out + count);
 }
 #endif
 
 std::vector<MappingPath> find_mapping_paths() {
   std::vector<MappingPath> paths{{"portable", map_portable}};
-#if defined(__SSE2__)
-  paths.push_back({"sse2", map_sse2});
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-    paths.push_back({"avx2", map_avx2});
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt")) {
+    paths.push_back({"ssse3", map_ssse3});
+    if (__builtin_cpu_supports("avx2")) {
+      paths.push_back({"avx2", map_avx2});
+      if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2")) {
+        paths.push_back({"avx512", map_avx512});
+      }
+    }
   }
-#elif defined(__ARM_NEON) && defined(__aarch64__)
-  paths.push_back({"neon", map_neon});
 #endif
   return paths;
 }
@@ -196,25 +218,7 @@ std::span<const MappingPath> mapping_paths() {
   return paths;
 }
 
-CharacterTable::CharacterTable(std::string_view alphabet)
-    : limit_(256 - 256 % static_cast<unsigned>(alphabet.size())) {
-  for (unsigned byte = 0; byte < chars_.size(); ++byte) {
-    chars_[byte] = alphabet[byte % alphabet.size()];
-  }
-}
-
-std::size_t CharacterTable::map(std::span<const std::uint8_t> in, char* out) const {
-  // As in map_portable(): every byte is stored, and only an accepted one
-  // moves the write position on.
-  std::size_t count = 0;
-  for (const std::uint8_t byte : in) {
-    out[count] = chars_[byte];
-    count += byte < limit_ ? 1 : 0;
-  }
-  return count;
-}
-
-std::size_t map_accepted(std::span<const std::uint8_t> in, char* out) {
+std::size_t map_sextets(std::span<const std::uint8_t> in, char* out) {
   // Chosen once: the processor does not change while the program runs.
   static const auto map = mapping_paths().back().map;
   return map(in, out);

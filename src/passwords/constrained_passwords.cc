@@ -19,9 +19,9 @@ PasswordPolicy runs_alone(const PasswordPolicy& policy) {
 
 }  // namespace
 
-ConstrainedPasswords::ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy)
-    : pool_(pool),
-      characters_(pool, policy.allowed),
+ConstrainedPasswords::ConstrainedPasswords(UniformDraws& draws, const PasswordPolicy& policy)
+    : draws_(draws),
+      characters_(draws, policy.allowed),
       alphabet_(policy.allowed.characters()),
       max_consecutive_(policy.max_consecutive),
       counts_(policy),
@@ -96,7 +96,7 @@ void ConstrainedPasswords::fill(std::span<char> password, Method method) {
         counted_length_ = static_cast<std::uint32_t>(password.size());
         counted_ = counts_.total(counted_length_);
       }
-      draw_index(pool_, counted_, index_, bytes_);
+      draws_.index_below(counted_, index_, bytes_);
       counts_.unrank(index_, password);
       index_.wipe();
       break;
@@ -128,7 +128,7 @@ void ConstrainedPasswords::draw_any(std::span<char> password) {
 
 void ConstrainedPasswords::draw_runs(std::span<char> password) {
   if (*max_consecutive_ > 1) {
-    draw_index(pool_, runs_->total(static_cast<std::uint32_t>(password.size())), index_, bytes_);
+    draws_.index_below(runs_->total(static_cast<std::uint32_t>(password.size())), index_, bytes_);
     runs_->unrank(index_, password);
     index_.wipe();
     return;
@@ -138,8 +138,7 @@ void ConstrainedPasswords::draw_runs(std::span<char> password) {
   const std::size_t size = alphabet_.size();
   std::size_t last = size;  // none yet
   for (char& c : password) {
-    std::size_t next =
-        draw_below(pool_, static_cast<std::uint32_t>(last == size ? size : size - 1));
+    std::size_t next = draws_.below(last == size ? size : size - 1);
     next += last != size && next >= last ? 1 : 0;
     c = alphabet_[next];
     last = next;
@@ -159,6 +158,7 @@ void ConstrainedPasswords::forget() {
   wipe(ahead_.data(), ahead_.size());
   ahead_.clear();
   ahead_used_ = 0;
+  characters_.forget();
   counts_.forget();
   if (runs_) {
     runs_->forget();

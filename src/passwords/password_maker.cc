@@ -9,8 +9,8 @@
 
 namespace passgen {
 
-StreamedPasswords::StreamedPasswords(RandomPool& pool, const PasswordPolicy& policy)
-    : generator_(pool, policy.allowed),
+StreamedPasswords::StreamedPasswords(UniformDraws& draws, const PasswordPolicy& policy)
+    : generator_(draws, policy.allowed),
       alphabet_size_(policy.allowed.size()),
       lengths_{policy.min_length, policy.max_length} {}
 
@@ -51,12 +51,12 @@ LengthRange allowed_lengths(const PasswordPolicy& policy, const PasswordCounts& 
   return {longest + 1, longest};  // none up to the longest
 }
 
-std::unique_ptr<PasswordMaker> make_character_maker(RandomPool& pool,
+std::unique_ptr<PasswordMaker> make_character_maker(UniformDraws& draws,
                                                     const PasswordPolicy& policy) {
   if (!policy.constrained()) {
-    return std::make_unique<StreamedPasswords>(pool, policy);
+    return std::make_unique<StreamedPasswords>(draws, policy);
   }
-  return std::make_unique<ConstrainedPasswords>(pool, policy);
+  return std::make_unique<ConstrainedPasswords>(draws, policy);
 }
 
 }  // namespace passgen

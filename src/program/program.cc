@@ -16,6 +16,7 @@
 #include "passgen/passphrases/passphrases.h"
 #include "passgen/passwords/password_maker.h"
 #include "passgen/random/random_pool.h"
+#include "passgen/random/uniform_draws.h"
 #include "passgen/text/visible_text.h"
 
 namespace passgen {
@@ -126,20 +127,20 @@ void report_site(const Command& command, const Console& console) {
   }
 }
 
-std::unique_ptr<PasswordMaker> make_maker(const Command& command, RandomPool& pool) {
+std::unique_ptr<PasswordMaker> make_maker(const Command& command, UniformDraws& draws) {
   if (command.words_follow_policy) {
     const auto name = [](const std::string& by, std::string_view bound) {
       return by.empty() ? std::string() : bound_by(by, bound);
     };
     return std::make_unique<ConstrainedPassphrases>(
-        pool, command.style, command.policy,
+        draws, command.style, command.policy,
         BoundNames{name(command.min_length_by, "minlength"),
                    name(command.max_length_by, "maxlength")});
   }
   if (command.words) {
-    return std::make_unique<Passphrases>(pool, command.style);
+    return std::make_unique<Passphrases>(draws, command.style);
   }
-  return make_character_maker(pool, command.policy);
+  return make_character_maker(draws, command.policy);
 }
 
 // The line that states the strongest settings allow, when that falls short
@@ -238,7 +239,8 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       if (!pool.allocated()) {
         return out_of_memory(console);
       }
-      const std::unique_ptr<PasswordMaker> maker = make_maker(command, pool);
+      UniformDraws draws(pool);
+      const std::unique_ptr<PasswordMaker> maker = make_maker(command, draws);
       const LengthRange lengths = maker->lengths();
       if (lengths.empty()) {
         return usage_error(console, maker->refusal(static_cast<std::uint32_t>(command.length))
@@ -254,8 +256,8 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       // the process may be copied while it waits (a cloned or restored
       // virtual machine), and every copy would answer from the same bytes.
       // A core dump taken then should find nothing of the passwords either.
-      InputBuffer in(console.input, out, [&pool, &maker] {
-        pool.discard_unused();
+      InputBuffer in(console.input, out, [&draws, &maker] {
+        draws.forget();
         maker->forget();
       });
       if (!in.allocated()) {

@@ -1,85 +1,122 @@
 #include "passgen/random/uniform_draws.h"
 
+#include <algorithm>
 #include <array>
-#include <cstddef>
-#include <span>
+#include <bit>
 
 namespace passgen {
 
-std::uint32_t draw_below(RandomPool& pool, std::uint32_t count) {
-  // As few little-endian bytes as hold the count; only values below the
-  // largest multiple of the count that they hold are used, each result
-  // then having the same number of them, and the rest are drawn again.
-  std::size_t size = 1;
-  std::uint64_t values = 256;
-  while (values < count) {
-    ++size;
-    values <<= 8U;
-  }
-  const std::uint64_t limit = values - values % count;
-  std::array<std::uint8_t, 4> bytes{};
-  for (;;) {
-    pool.take(std::span(bytes.data(), size));
-    std::uint64_t value = 0;
-    for (std::size_t i = size; i-- > 0;) {
-      value = value << 8U | bytes[i];
+namespace {
+// Numbers given back beyond this many are dropped: a candidate of a
+// thousand characters refused several times in a row would otherwise
+// grow the store without need.
+constexpr std::size_t most_given_back = 4096;
+}  // namespace
+
+// Why every number handed out is exactly uniform and independent of the
+// rest: `value` is uniform below `range` and independent of all output.
+//
+// Widening. A byte b, uniform below 256 and independent, makes
+// value * 256 + b uniform below range * 256: each of those numbers has
+// exactly one pair (value, b). The same holds for a number given back,
+// uniform below its own count.
+//
+// Drawing below `count`. Let q = range / count (rounded down). Each number
+// below q * count is one pair (value / count, value % count) of a number
+// below q and one below count, and each pair is one such number. So when
+// value < q * count, value % count is uniform below count, value / count
+// is uniform below q, and the two are independent: the first is handed
+// out, the second kept with q as its range. When value >= q * count, it
+// is uniform on [q * count, range), so value - q * count is uniform below
+// range - q * count, and independent of what was handed out (nothing):
+// it is kept, widened, and the draw starts over.
+void UniformDraws::fill_up() {
+  while (range_ < least_range) {
+    if (!given_back_.empty()) {
+      std::uint16_t& last = given_back_.back();
+      const std::uint64_t count = (last >> 8U) + 1U;
+      value_ = value_ * count + (last & 0xFFU);
+      range_ *= count;  // range_ < 2^56 and count <= 256: no overflow
+      last = 0;
+      given_back_.pop_back();
+      continue;
     }
-    wipe(bytes.data(), bytes.size());
-    if (value < limit) {
-      return static_cast<std::uint32_t>(value % count);
+    // As many bytes as fit: range_ < 2^(64 - zeros).
+    const auto room = static_cast<std::size_t>(std::countl_zero(range_)) / 8;
+    const std::span<const std::uint8_t> bytes = pool_.peek(room);
+    for (const std::uint8_t byte : bytes) {
+      value_ = value_ << 8U | byte;
+      range_ <<= 8U;
     }
+    pool_.consume(bytes.size());
   }
 }
 
-std::uint32_t SmallDraws::below(std::uint32_t count) {
-  if (count > 65536) {
-    pool_.consume(used_);
-    bytes_ = {};
-    used_ = 0;
-    return draw_below(pool_, count);
-  }
-  // As draw_below(): only values below the largest multiple of the count
-  // that the bytes hold are used.
-  const std::size_t size = count <= 256 ? 1 : 2;
-  const std::uint32_t values = size == 1 ? 256 : 65536;
-  const std::uint32_t limit = values - values % count;
+std::uint32_t UniformDraws::draw_again(std::uint64_t count) {
   for (;;) {
-    if (bytes_.size() - used_ < size) {
-      pool_.consume(used_);
-      used_ = 0;
-      bytes_ = pool_.peek(64);
-      if (bytes_.size() < size) {
-        // A pair split at the end of the pool's block.
-        bytes_ = {};
-        return draw_below(pool_, count);
-      }
+    const std::uint64_t used = range_ / count * count;
+    if (value_ < used) {
+      const auto result = static_cast<std::uint32_t>(value_ % count);
+      value_ /= count;
+      range_ /= count;
+      return result;
     }
-    std::uint32_t value = bytes_[used_];
-    if (size == 2) {
-      value |= static_cast<std::uint32_t>(bytes_[used_ + 1]) << 8U;
-    }
-    used_ += size;
-    if (value < limit) {
-      return value % count;
-    }
+    value_ -= used;
+    range_ -= used;
+    fill_up();
   }
 }
 
-void draw_index(RandomPool& pool, const Natural& total, Natural& index,
-                SecretVector<std::uint8_t>& bytes) {
-  // As many bits as the count has, drawn until they fall below it: more
-  // than half of the time they do.
+void UniformDraws::give_back(std::uint32_t value, std::uint32_t count) {
+  if (given_back_.size() < most_given_back) {
+    given_back_.push_back(static_cast<std::uint16_t>(value | (count - 1) << 8U));
+  }
+}
+
+void UniformDraws::index_below(const Natural& total, Natural& index,
+                               SecretVector<std::uint8_t>& bytes) {
+  // The index is made of whole bytes from the pool below a top part that
+  // is drawn below the total's top 25 to 32 bits, rounded up: with the top
+  // part below `top`, the candidate lies below top * 2^(8 * low), a little
+  // more than the total, and is drawn again when it is not below the
+  // total. Every candidate is equally likely, so the one kept is uniform
+  // below the total; at most one in 2^24 is drawn again, and the bytes are
+  // spent whole, so the index costs hardly more bits than log2(total).
   const std::size_t bits = total.bit_length();
-  bytes.resize((bits + 7) / 8);
+  if (bits <= 32) {
+    index = Natural(below(total.low_word()));
+    return;
+  }
+  const std::size_t low = (bits - 25) / 8;
+  Natural top_part = total;
+  top_part -= Natural(1);
+  top_part >>= 8 * low;
+  const std::uint64_t top = top_part.low_word() + 1;  // 2^24 < top <= 2^32
+  top_part.wipe();
+  bytes.resize(low + 4);
   do {
     index.wipe();
-    pool.take(bytes);
-    if (bits % 8 != 0) {
-      bytes.back() &= static_cast<std::uint8_t>((1U << (bits % 8)) - 1);
+    pool_.take(std::span(bytes).first(low));
+    std::uint32_t high = below(top);
+    for (std::size_t i = low; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(high & 0xFFU);
+      high >>= 8U;
     }
     index = Natural::from_bytes(bytes);
     wipe(bytes.data(), bytes.size());
   } while (index >= total);
+}
+
+void UniformDraws::wipe_kept() {
+  wipe(&value_, sizeof value_);
+  range_ = 1;
+  wipe(given_back_.data(), given_back_.size() * sizeof(std::uint16_t));
+  given_back_.clear();
+}
+
+void UniformDraws::forget() {
+  wipe_kept();
+  pool_.discard_unused();
 }
 
 bool retrying_pays(double log2_share) {

@@ -11,7 +11,7 @@
 #include "passgen/passphrases/passphrase_counts.h"
 #include "passgen/passphrases/passphrase_pieces.h"
 #include "passgen/passwords/password_maker.h"
-#include "passgen/random/random_pool.h"
+#include "passgen/random/uniform_draws.h"
 #include "passgen/rules/password_policy.h"
 
 namespace passgen {
@@ -34,7 +34,7 @@ struct BoundNames {
 // capped.
 class ConstrainedPassphrases final : public PasswordMaker {
  public:
-  ConstrainedPassphrases(RandomPool& pool, const PassphraseStyle& style,
+  ConstrainedPassphrases(UniformDraws& draws, const PassphraseStyle& style,
                          const PasswordPolicy& policy, BoundNames bounds = {});
   ~ConstrainedPassphrases() override = default;
   // The counts refer to the pieces it holds.
@@ -67,7 +67,7 @@ class ConstrainedPassphrases final : public PasswordMaker {
   [[nodiscard]] std::optional<std::string> length_refusal(std::uint32_t length) const;
   [[nodiscard]] std::optional<std::string> unmet_requirement(std::uint32_t words) const;
 
-  RandomPool& pool_;
+  UniformDraws& draws_;
   PasswordPolicy policy_;
   bool large_list_;  // the built-in large list, before any word was left out
   BoundNames bounds_;

@@ -7,7 +7,7 @@
 
 #include "passgen/passphrases/passphrase_style.h"
 #include "passgen/passwords/password_maker.h"
-#include "passgen/random/random_pool.h"
+#include "passgen/random/uniform_draws.h"
 
 namespace passgen {
 
@@ -20,7 +20,7 @@ namespace passgen {
 // of choices: forms^LENGTH * separators^(LENGTH - 1).
 class Passphrases final : public PasswordMaker {
  public:
-  Passphrases(RandomPool& pool, PassphraseStyle style);
+  Passphrases(UniformDraws& draws, PassphraseStyle style);
 
   [[nodiscard]] LengthRange lengths() const override { return {}; }
   [[nodiscard]] double bits(std::uint32_t length) const override;
@@ -34,9 +34,8 @@ class Passphrases final : public PasswordMaker {
 
  private:
   void write_form(std::uint32_t form, OutputBuffer& out);
-  void write_gap(OutputBuffer& out);
 
-  RandomPool& pool_;
+  UniformDraws& draws_;
   PassphraseStyle style_;
   // Under `random`, forms below the list's size are words as listed and
   // the others title forms: of every word when all have one (`titled_`

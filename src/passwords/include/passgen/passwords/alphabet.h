@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,29 +9,30 @@
 
 namespace passgen {
 
-// Random bytes to the characters of `pass` by rejection sampling: a byte is kept
-// only below the largest multiple of 63 that fits in it, and then picks the
-// character at its remainder, so all 63 are exactly equally likely.
+// Random bytes to the characters of `pass`, six bits a character: every
+// three bytes are cut into four 6-bit numbers, and each number below 63
+// picks the character at it, while 63 is skipped and the next number makes
+// the character instead (rejection sampling). All 63 characters are then
+// exactly equally likely, and a character costs 6 * 64 / 63 = 6.10 bits,
+// 2 % above the 5.98 it carries; a byte a character, with 4 of 256 values
+// skipped, cost 8.13.
 
-// 256 is not a multiple of 63, so taking every byte modulo 63 would favour
-// the first four characters (five bytes each instead of four). Only bytes
-// below 4 * 63 = 252 are used; each character then has exactly four of them.
-inline constexpr unsigned accepted_byte_limit = 4 * pass.size();
+// The 6-bit number that is skipped.
+inline constexpr std::uint8_t skipped_sextet = 63;
 
-constexpr bool is_accepted(std::uint8_t byte) { return byte < accepted_byte_limit; }
-
-// map_accepted() may write this many characters past the ones it returns,
+// map_sextets() may write this many characters past the ones it returns,
 // so that its vector paths can store whole lanes without a branch.
-inline constexpr std::size_t mapping_overrun = 16;
+inline constexpr std::size_t mapping_overrun = 32;
 
-// Writes pass[b % 63] for every accepted byte b of `in`, in order and packed
-// together, to `out`, and returns how many it wrote; rejected bytes are
-// skipped. That is rejection sampling: each character is made by the next
-// accepted byte. `out` must have room for in.size() + mapping_overrun
+// Cuts `in` (a multiple of three bytes long) into 6-bit numbers, each
+// three bytes b0 b1 b2 read as the 24-bit number b0 * 2^16 + b1 * 2^8 + b2
+// from its highest six bits down, and writes pass[n] for every number n
+// below 63, in order and packed together, to `out`; returns how many it
+// wrote. `out` must have room for in.size() / 3 * 4 + mapping_overrun
 // characters; the ones past the returned count are scratch.
-std::size_t map_accepted(std::span<const std::uint8_t> in, char* out);
+std::size_t map_sextets(std::span<const std::uint8_t> in, char* out);
 
-// One implementation of map_accepted(), for tests and benchmarks: all of
+// One implementation of map_sextets(), for tests and benchmarks: all of
 // them must give the same result.
 struct MappingPath {
   std::string_view name;
@@ -40,23 +40,7 @@ struct MappingPath {
 };
 
 // The paths this build has and this processor can run, the portable one
-// first and the one map_accepted() uses last.
+// first and the one map_sextets() uses last.
 std::span<const MappingPath> mapping_paths();
-
-// Random bytes to the characters of any other alphabet (1 to 256 of
-// them), the same way by a table: a byte picks alphabet[b % size] when it
-// lies below the largest multiple of the size that fits in a byte, and is
-// skipped otherwise. It writes to no more than in.size() characters of
-// `out`, and those past the count it returns are scratch.
-class CharacterTable {
- public:
-  explicit CharacterTable(std::string_view alphabet);
-
-  std::size_t map(std::span<const std::uint8_t> in, char* out) const;
-
- private:
-  std::array<char, 256> chars_{};
-  unsigned limit_ = 0;  // the bytes below it are used
-};
 
 }  // namespace passgen

@@ -9,7 +9,7 @@
 #include "passgen/base/wipe.h"
 #include "passgen/passwords/generator.h"
 #include "passgen/passwords/password_maker.h"
-#include "passgen/random/random_pool.h"
+#include "passgen/random/uniform_draws.h"
 #include "passgen/rules/password_counts.h"
 #include "passgen/rules/password_policy.h"
 
@@ -29,7 +29,7 @@ class ConstrainedPasswords final : public PasswordMaker {
  public:
   // Its lengths() are all those the policy allows, up to
   // longest_built_whole.
-  ConstrainedPasswords(RandomPool& pool, const PasswordPolicy& policy);
+  ConstrainedPasswords(UniformDraws& draws, const PasswordPolicy& policy);
   ~ConstrainedPasswords() override = default;
   ConstrainedPasswords(const ConstrainedPasswords&) = delete;
   ConstrainedPasswords& operator=(const ConstrainedPasswords&) = delete;
@@ -55,7 +55,7 @@ class ConstrainedPasswords final : public PasswordMaker {
   // A string that keeps the limit on repeats, uniform over all of them.
   void draw_runs(std::span<char> password);
 
-  RandomPool& pool_;
+  UniformDraws& draws_;
   PasswordGenerator characters_;
   std::string alphabet_;
   std::optional<std::uint32_t> max_consecutive_;

@@ -1,23 +1,29 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string_view>
+#include <string>
 
 #include "passgen/passwords/alphabet.h"
-#include "passgen/random/random_pool.h"
+#include "passgen/random/uniform_draws.h"
 #include "passgen/rules/char_set.h"
 #include "passgen/streams/output_buffer.h"
 
 namespace passgen {
 
-// Turns random bytes into password characters, each uniform over the
-// alphabet and independent of all others: the 63 of `pass` by the fast
-// mapping, any other set of printable characters by a table.
+// Turns random bits into password characters, each uniform over the
+// alphabet and independent of all others, spending hardly more bits than
+// they carry: the 63 of `pass` six bits at a time (map_sextets()), any
+// other alphabet of n characters by drawing k at once below n^k, the most
+// that fits a draw, and taking the digits of the number in base n.
 class PasswordGenerator {
  public:
-  explicit PasswordGenerator(RandomPool& pool, CharSet alphabet = CharSet::of(pass));
+  explicit PasswordGenerator(UniformDraws& draws, CharSet alphabet = CharSet::of(pass));
+  ~PasswordGenerator() { forget(); }
+  PasswordGenerator(const PasswordGenerator&) = delete;
+  PasswordGenerator& operator=(const PasswordGenerator&) = delete;
 
   // Writes `length` characters to `out` (nothing else), streaming them in
   // pieces so that memory does not grow with the length.
@@ -26,13 +32,27 @@ class PasswordGenerator {
   // Fills `password` with characters.
   void fill(std::span<char> password);
 
- private:
-  std::size_t map(std::span<const std::uint8_t> bytes, char* out) const {
-    return table_ ? table_->map(bytes, out) : map_accepted(bytes, out);
-  }
+  // Wipes the characters made ahead, before the program waits.
+  void forget();
 
-  RandomPool& pool_;
-  std::optional<CharacterTable> table_;  // for any alphabet but the default one
+ private:
+  void fill_by_sextets(std::span<char> password);
+  void fill_by_digits(std::span<char> password);
+  // Hands out made-ahead characters first; returns what is left to fill.
+  std::span<char> use_spare(std::span<char> password);
+
+  UniformDraws& draws_;
+  bool sextets_;                      // the alphabet is `pass`
+  std::string alphabet_;              // for any other
+  unsigned per_draw_ = 1;             // characters drawn at once
+  std::uint64_t per_draw_count_ = 1;  // size^per_draw_
+  // A mapping makes a few characters more than the password needs; they
+  // are kept, in order, for the next one rather than thrown away with the
+  // bits they cost. spare_[spare_used_, spare_end_) are unused.
+  static constexpr std::size_t spare_size = 128;
+  std::array<char, spare_size + mapping_overrun> spare_{};
+  std::size_t spare_used_ = 0;
+  std::size_t spare_end_ = 0;
 };
 
 }  // namespace passgen

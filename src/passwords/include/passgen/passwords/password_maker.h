@@ -6,7 +6,7 @@
 #include <string>
 
 #include "passgen/passwords/generator.h"
-#include "passgen/random/random_pool.h"
+#include "passgen/random/uniform_draws.h"
 #include "passgen/rules/password_policy.h"
 #include "passgen/streams/output_buffer.h"
 
@@ -70,12 +70,13 @@ class PasswordMaker {
 // nothing else to meet: streamed, at any length.
 class StreamedPasswords final : public PasswordMaker {
  public:
-  StreamedPasswords(RandomPool& pool, const PasswordPolicy& policy);
+  StreamedPasswords(UniformDraws& draws, const PasswordPolicy& policy);
 
   [[nodiscard]] LengthRange lengths() const override { return lengths_; }
   [[nodiscard]] double bits(std::uint32_t length) const override;
   [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
   void write(std::uint32_t length, OutputBuffer& out) override;
+  void forget() override { generator_.forget(); }
 
  private:
   PasswordGenerator generator_;
@@ -94,6 +95,7 @@ LengthRange allowed_lengths(const PasswordPolicy& policy, const PasswordCounts& 
 // The maker for a policy: one that streams, or, for requirements and
 // limits on repeats, one that builds each password whole. Its lengths()
 // are all those the policy allows.
-std::unique_ptr<PasswordMaker> make_character_maker(RandomPool& pool, const PasswordPolicy& policy);
+std::unique_ptr<PasswordMaker> make_character_maker(UniformDraws& draws,
+                                                    const PasswordPolicy& policy);
 
 }  // namespace passgen

@@ -10,33 +10,86 @@
 
 namespace passgen {
 
-// A number below `count` (1 to 2^32 - 1), every one exactly equally likely.
-std::uint32_t draw_below(RandomPool& pool, std::uint32_t count);
-
-// Numbers below small counts, each exactly equally likely, for drawing
-// many in a row: one byte for a count up to 256, two up to 65536, read
-// straight from the pool's block rather than copied out one at a time.
-// While it lives, nothing else may draw from the pool.
-class SmallDraws {
+// Numbers below any count, every one exactly equally likely, that spend on
+// average hardly more random bits than log2 of the count: a byte per
+// number below 63 would spend a third more than the 5.98 bits it holds.
+//
+// It keeps a number `value` uniform below `range`, independent of
+// everything handed out so far: bytes from the pool widen it, and a draw
+// below `count` splits it into the number handed out and what is left for
+// the next draw. Only when `value` falls in the last, incomplete multiple
+// of the count are its bits spent without a result, and then the part of
+// them still unknown is kept as well.
+//
+// What it keeps depends on no password yet but is as secret as one:
+// forget() wipes it with the pool's bytes, before the program waits.
+class UniformDraws {
  public:
-  explicit SmallDraws(RandomPool& pool) : pool_(pool) {}
-  ~SmallDraws() { pool_.consume(used_); }
-  SmallDraws(const SmallDraws&) = delete;
-  SmallDraws& operator=(const SmallDraws&) = delete;
+  explicit UniformDraws(RandomPool& pool) : pool_(pool) {}
+  ~UniformDraws() { wipe_kept(); }
+  UniformDraws(const UniformDraws&) = delete;
+  UniformDraws& operator=(const UniformDraws&) = delete;
 
-  // A number below `count` (1 to 2^32 - 1).
-  std::uint32_t below(std::uint32_t count);
+  // The most a count may be.
+  static constexpr std::uint64_t largest_count = std::uint64_t{1} << 32U;
+
+  // A number below `count` (1 to largest_count). A count of 1 draws
+  // nothing.
+  std::uint32_t below(std::uint64_t count) {
+    if (count == 1) {
+      return 0;
+    }
+    if (range_ < least_range) {
+      fill_up();
+    }
+    // Fast path: 64-bit division, with the rare rejection in draw_rest().
+    const std::uint64_t quotient = range_ / count;
+    const std::uint64_t used = quotient * count;
+    if (value_ < used) [[likely]] {
+      const auto result = static_cast<std::uint32_t>(value_ % count);
+      value_ /= count;
+      range_ = quotient;
+      return result;
+    }
+    return draw_again(count);
+  }
+
+  // Takes back `value`, a number uniform below `count` (2 to 256) that is
+  // independent of everything handed out, such as the part of a refused
+  // candidate that its refusal says nothing about: its bits then serve
+  // later draws.
+  void give_back(std::uint32_t value, std::uint32_t count);
+
+  // Sets `index` to a number below `total` (not 0), every one exactly
+  // equally likely; `bytes` is scratch for the bytes it is made of, wiped
+  // after use.
+  void index_below(const Natural& total, Natural& index, SecretVector<std::uint8_t>& bytes);
+
+  // The pool it draws its bytes from, for those who map bytes to
+  // characters themselves.
+  RandomPool& pool() { return pool_; }
+
+  // Wipes and drops the bits kept and the pool's unused bytes: none of
+  // them may answer a request after a wait, when the process may have been
+  // copied.
+  void forget();
 
  private:
-  RandomPool& pool_;
-  std::span<const std::uint8_t> bytes_;  // peeked; the first used_ are used
-  std::size_t used_ = 0;
-};
+  // Drawing below a count up to 2^32 from a range of at least 2^56 ends
+  // without a result at most once in 2^24 draws, and loses less than
+  // 2^-23 bits to the rounding of the quotient.
+  static constexpr std::uint64_t least_range = std::uint64_t{1} << 56U;
 
-// Sets `index` to a number below `total` (not 0), every one exactly equally
-// likely; `bytes` is scratch for the bytes it is made of, wiped after use.
-void draw_index(RandomPool& pool, const Natural& total, Natural& index,
-                SecretVector<std::uint8_t>& bytes);
+  void fill_up();
+  std::uint32_t draw_again(std::uint64_t count);
+  void wipe_kept();
+
+  RandomPool& pool_;
+  std::uint64_t value_ = 0;  // uniform below range_
+  std::uint64_t range_ = 1;
+  // Numbers given back, each stored as value + 256 * (count - 1).
+  SecretVector<std::uint16_t> given_back_;
+};
 
 // Whether drawing candidates until one qualifies is the quicker way to an
 // exactly uniform choice, when 2^log2_share of them qualify, than drawing
