@@ -147,12 +147,18 @@ TEST(ConstrainedPasswords, PicksTheMethodThatKeepsTheMostStrings) {
   const ConstrainedPasswords rare(draws, policy(all, eight));
   EXPECT_EQ(rare.method_for(8), Method::by_index);  // one string in 10^11
   EXPECT_EQ(rare.method_for(1024), Method::retry);
-  // With no repeat, retrying keeps one string of 1024 characters in 2^16;
-  // drawing under that limit first keeps nearly all.
+  // With no repeat, strings drawn under that limit give back what a
+  // refusal does not depend on, where nearly all of them qualify; at 200
+  // characters, a third do, and the classes that refusals give away
+  // would cost a sixth of the bits.
   const ConstrainedPasswords no_repeat(draws, policy(all, eight, 1));
   EXPECT_EQ(no_repeat.method_for(8), Method::by_index);
-  EXPECT_EQ(no_repeat.method_for(200), Method::retry);
+  EXPECT_EQ(no_repeat.method_for(200), Method::by_index);
   EXPECT_EQ(no_repeat.method_for(1024), Method::runs_then_retry);
+  // Where refusals would cost more than 5 % of the bits, by index.
+  PasswordPolicy seven = policy(all.substr(1), {"7"});
+  EXPECT_EQ(ConstrainedPasswords(draws, seven).method_for(4), Method::by_index);
+  EXPECT_EQ(ConstrainedPasswords(draws, seven).method_for(400), Method::retry);
   PasswordPolicy y = policy(all.substr(1));
   for (const CharSet set : {classes::upper, classes::lower, classes::digit, classes::punctuation}) {
     y.required.push_back(set);
@@ -160,6 +166,53 @@ TEST(ConstrainedPasswords, PicksTheMethodThatKeepsTheMostStrings) {
   const ConstrainedPasswords common(draws, y);
   EXPECT_EQ(common.method_for(16), Method::retry);
   EXPECT_NEAR(common.bits(16), 16 * std::log2(94.0) + std::log2(0.8192), 0.05);
+}
+
+TEST(ConstrainedPasswords, EveryMethodSpendsHardlyMoreBitsThanThePasswordsCarry) {
+  // Over many passwords the bytes drawn stay within 5 % of log2 of the
+  // number of allowed ones: a refused candidate gives back what its
+  // refusal says nothing about, and an index costs about its own bits.
+  const std::string all = classes::printable.characters();
+  PasswordPolicy y = policy(all.substr(1));
+  for (const CharSet set : {classes::upper, classes::lower, classes::digit, classes::punctuation}) {
+    y.required.push_back(set);
+  }
+  PasswordPolicy default_y = policy(pass, {"!"});
+  for (const CharSet set : {classes::upper, classes::lower, classes::digit}) {
+    default_y.required.push_back(set);
+  }
+  PasswordPolicy y_no_repeat = y;
+  y_no_repeat.max_consecutive = 1;
+  const struct {
+    std::string name;
+    PasswordPolicy policy;
+    std::uint32_t length;
+    Method method;
+    int passwords;
+  } cases[] = {
+      {"as -y asks", y, 16, Method::retry, 200'000},
+      {"one '!' among the default characters", default_y, 16, Method::by_index, 20'000},
+      {"one '!' among the default characters, long", default_y, 64, Method::retry, 50'000},
+      {"as -y asks, short", y, 6, Method::by_index, 20'000},
+      {"one character in a hundred", policy(all.substr(1), {"7"}), 100, Method::retry, 20'000},
+      {"as -y asks, no repeat", y_no_repeat, 16, Method::runs_then_retry, 200'000},
+      {"no repeat, a hundred", policy(all.substr(1), {"7", "8"}, 1), 100, Method::runs_then_retry,
+       20'000},
+  };
+  for (const auto& c : cases) {
+    SplitMix source;
+    RandomPool pool(source);
+    UniformDraws draws(pool);
+    ConstrainedPasswords maker(draws, c.policy);
+    ASSERT_EQ(maker.method_for(c.length), c.method) << c.name;
+    std::string password(c.length, '\0');
+    for (int i = 0; i < c.passwords; ++i) {
+      maker.fill(password);
+    }
+    const double least = c.passwords * maker.bits(c.length) / 8;
+    EXPECT_LE(static_cast<double>(source.drawn), 1.05 * least + RandomPool::block_size)
+        << c.name << ": " << static_cast<double>(source.drawn) / least << " times the least";
+  }
 }
 
 TEST(ConstrainedPasswords, PasswordsOfPublishedStyleRulesMeetThem) {

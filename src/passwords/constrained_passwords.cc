@@ -1,6 +1,8 @@
 #include "passgen/passwords/constrained_passwords.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string_view>
 
 #include "passgen/numbers/binary_log.h"
@@ -21,7 +23,7 @@ PasswordPolicy runs_alone(const PasswordPolicy& policy) {
 
 ConstrainedPasswords::ConstrainedPasswords(UniformDraws& draws, const PasswordPolicy& policy)
     : draws_(draws),
-      characters_(draws, policy.allowed),
+      characters_(draws, policy.allowed, true),
       alphabet_(policy.allowed.characters()),
       max_consecutive_(policy.max_consecutive),
       counts_(policy),
@@ -29,6 +31,117 @@ ConstrainedPasswords::ConstrainedPasswords(UniformDraws& draws, const PasswordPo
   if (max_consecutive_) {
     runs_.emplace(runs_alone(policy));
   }
+  const std::vector<CharSet> required = essential_requirements(policy.allowed, policy.required);
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < required.size(); ++i) {
+    all_met_ |= 1U << i;
+    if (required[i].size() < required[first].size()) {
+      first = i;
+    }
+  }
+  first_bit_ = required.empty() ? 0 : 1U << first;
+  std::map<std::uint32_t, std::uint8_t> class_by_met;
+  for (const char c : alphabet_) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::uint32_t met = 0;
+    for (std::size_t i = 0; i < required.size(); ++i) {
+      met |= required[i].contains(c) ? 1U << i : 0U;
+    }
+    met_[byte] = met;
+    if ((met & first_bit_) == 0) {
+      place_outside_[byte] = static_cast<std::uint8_t>(outside_first_++);
+    }
+    const auto [entry, added] =
+        class_by_met.try_emplace(met, static_cast<std::uint8_t>(class_sizes_.size()));
+    if (added) {
+      class_sizes_.push_back(0);
+    }
+    class_of_[byte] = entry->second;
+    place_in_class_[byte] = static_cast<std::uint8_t>(class_sizes_[entry->second]++);
+  }
+}
+
+bool ConstrainedPasswords::keep(std::span<const char> candidate) {
+  // Why what goes back is uniform and independent of all output: the
+  // candidate's characters are independent and uniform over the allowed
+  // ones. Given that none meets the first requirement, they are still
+  // independent, each uniform over the characters outside it, and that
+  // alone refuses the candidate. Given which requirements each character
+  // meets, they are independent, each uniform over its class, and that
+  // alone decides the other requirements.
+  std::uint32_t met = 0;
+  for (const char c : candidate) {
+    met |= met_[static_cast<unsigned char>(c)];
+  }
+  if ((met & first_bit_) != first_bit_) {
+    for (const char c : candidate) {
+      draws_.give_back(place_outside_[static_cast<unsigned char>(c)], outside_first_);
+    }
+    return false;
+  }
+  if (met != all_met_) {
+    for (const char c : candidate) {
+      const auto byte = static_cast<unsigned char>(c);
+      draws_.give_back(place_in_class_[byte], class_sizes_[class_of_[byte]]);
+    }
+    return false;
+  }
+  return !max_consecutive_ || counts_.allows(candidate);
+}
+
+bool ConstrainedPasswords::keep_without_repeats(std::span<const char> candidate) {
+  // As keep(), for strings uniform over those without a character twice
+  // in a row, each character uniform over all but the one before. Given
+  // that none meets the first requirement, each is uniform over the
+  // characters outside it but the one before; given the classes, each is
+  // uniform over its class, but the one before when that is of the same
+  // class. A character's place among those goes back.
+  std::uint32_t met = 0;
+  for (const char c : candidate) {
+    met |= met_[static_cast<unsigned char>(c)];
+  }
+  if (met == all_met_) {
+    return true;
+  }
+  const bool outside = (met & first_bit_) != first_bit_;
+  unsigned last = 256;  // none yet
+  for (const char c : candidate) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool after_same = last != 256 && (outside || class_of_[last] == class_of_[byte]);
+    std::uint32_t place = outside ? place_outside_[byte] : place_in_class_[byte];
+    std::uint32_t count = outside ? outside_first_ : class_sizes_[class_of_[byte]];
+    if (after_same) {
+      const std::uint32_t before = outside ? place_outside_[last] : place_in_class_[last];
+      place -= place > before ? 1 : 0;
+      --count;
+    }
+    draws_.give_back(place, count);
+    last = byte;
+  }
+  return false;
+}
+
+double ConstrainedPasswords::bits_lost_retrying(std::uint32_t length, double log2_allowed,
+                                                double log2_candidates,
+                                                bool classes_given_back) const {
+  // The one kept tells only that it qualifies: of its log2(candidates)
+  // bits, log2(1 / share) are lost. A candidate refused for the first
+  // requirement loses about log2(n / outside) a character; one refused
+  // later loses at most which class each character is of, or everything
+  // when nothing goes back.
+  const double n = static_cast<double>(alphabet_.size());
+  const double log2_n = binary_log(n);
+  const double share = std::exp2(log2_allowed - log2_candidates);
+  const double outside_share =
+      first_bit_ == 0 ? 0.0 : std::exp2(length * binary_log(outside_first_ / n));
+  double class_bits = 0;
+  for (const std::uint32_t size : class_sizes_) {
+    class_bits += size / n * binary_log(n / size);
+  }
+  const double later_loss = classes_given_back ? class_bits : log2_n;
+  const double lost = outside_share * length * binary_log(n / std::max(outside_first_, 1U)) +
+                      std::max(0.0, 1 - share - outside_share) * length * later_loss;
+  return log2_candidates - log2_allowed + lost / share;
 }
 
 double ConstrainedPasswords::bits(std::uint32_t length) const {
@@ -55,11 +168,28 @@ std::optional<std::uint32_t> ConstrainedPasswords::length_for_bits(std::uint32_t
 }
 
 ConstrainedPasswords::Method ConstrainedPasswords::method_for(std::uint32_t length) const {
+  // Retrying is quicker than an index where enough candidates qualify,
+  // but it must also spend few bits more than an index would: at most 5 %
+  // of the password's own. Without repeats, strings drawn under that
+  // limit give back all a refusal does not depend on; under a longer
+  // limit they are drawn by index, costly, and used only where few
+  // strings keep the limit.
   const double log2_allowed = counts_.total(length).log2();
-  if (retrying_pays(log2_allowed - length * binary_log(static_cast<double>(alphabet_.size())))) {
+  const double most_lost = 0.05 * log2_allowed;
+  const bool one_in_a_row = max_consecutive_ && *max_consecutive_ == 1;
+  if (one_in_a_row) {
+    const double log2_runs = runs_->total(length).log2();
+    if (retrying_pays(log2_allowed - log2_runs) &&
+        bits_lost_retrying(length, log2_allowed, log2_runs, true) <= most_lost) {
+      return Method::runs_then_retry;
+    }
+  }
+  const double log2_strings = length * binary_log(static_cast<double>(alphabet_.size()));
+  if (retrying_pays(log2_allowed - log2_strings) &&
+      bits_lost_retrying(length, log2_allowed, log2_strings, !max_consecutive_) <= most_lost) {
     return Method::retry;
   }
-  if (runs_ && retrying_pays(log2_allowed - runs_->total(length).log2())) {
+  if (runs_ && !one_in_a_row && retrying_pays(log2_allowed - runs_->total(length).log2())) {
     return Method::runs_then_retry;
   }
   return Method::by_index;
@@ -84,9 +214,15 @@ void ConstrainedPasswords::fill(std::span<char> password, Method method) {
     case Method::retry:
       do {
         draw_any(password);
-      } while (!counts_.allows(password));
+      } while (!keep(password));
       break;
     case Method::runs_then_retry:
+      if (*max_consecutive_ == 1) {
+        do {
+          draw_runs(password);
+        } while (!keep_without_repeats(password));
+        break;
+      }
       do {
         draw_runs(password);
       } while (!counts_.allows(password));

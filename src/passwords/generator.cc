@@ -12,8 +12,10 @@ namespace {
 constexpr std::size_t direct_below = 128;
 }  // namespace
 
-PasswordGenerator::PasswordGenerator(UniformDraws& draws, CharSet alphabet)
-    : draws_(draws), sextets_(alphabet == CharSet::of(pass)), alphabet_(alphabet.characters()) {
+PasswordGenerator::PasswordGenerator(UniformDraws& draws, CharSet alphabet, bool always_by_draws)
+    : draws_(draws),
+      sextets_(alphabet == CharSet::of(pass) && !always_by_draws),
+      alphabet_(alphabet.characters()) {
   // n^k <= 2^32 for the largest k: one draw then makes k characters.
   const std::uint64_t size = alphabet_.size();
   if (size < 2) {

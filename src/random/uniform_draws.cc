@@ -10,7 +10,7 @@ namespace {
 // Numbers given back beyond this many are dropped: a candidate of a
 // thousand characters refused several times in a row would otherwise
 // grow the store without need.
-constexpr std::size_t most_given_back = 4096;
+constexpr std::size_t most_given_back = 65536;
 }  // namespace
 
 // Why every number handed out is exactly uniform and independent of the

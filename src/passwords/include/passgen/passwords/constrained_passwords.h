@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -54,11 +55,41 @@ class ConstrainedPasswords final : public PasswordMaker {
   void draw_any(std::span<char> password);
   // A string that keeps the limit on repeats, uniform over all of them.
   void draw_runs(std::span<char> password);
+  // Whether a candidate of draw_any() meets the policy; if not, gives back
+  // to the draws what its refusal says nothing about.
+  bool keep(std::span<const char> candidate);
+  // The same for a candidate of draw_runs() under a limit of one.
+  bool keep_without_repeats(std::span<const char> candidate);
+  // The bits lost on average for each password kept by drawing from
+  // 2^log2_candidates strings until one qualifies, past what refused ones
+  // give back (their classes too, or not).
+  [[nodiscard]] double bits_lost_retrying(std::uint32_t length, double log2_allowed,
+                                          double log2_candidates, bool classes_given_back) const;
 
   UniformDraws& draws_;
   PasswordGenerator characters_;
   std::string alphabet_;
   std::optional<std::uint32_t> max_consecutive_;
+  // A refused candidate still holds random bits that its refusal does not
+  // depend on. The requirement that fails most often is tested first:
+  // when a candidate has none of its characters, each character is known
+  // only to be one of the others, and its place among them goes back to
+  // the draws. Then the other requirements: which of them each character
+  // meets decides, so the characters that meet the same ones form a
+  // class, and each character's place in its class goes back. The limit
+  // on repeats, which depends on the characters themselves, comes last,
+  // and a candidate it refuses gives nothing back.
+  // By allowed character: the requirements it meets (a bit each), its
+  // place among those outside the first requirement, its class and its
+  // place in it.
+  std::uint32_t first_bit_ = 0;  // 0 when there are no requirements
+  std::uint32_t all_met_ = 0;
+  std::uint32_t outside_first_ = 0;
+  std::array<std::uint32_t, 256> met_{};
+  std::array<std::uint8_t, 256> place_outside_{};
+  std::array<std::uint8_t, 256> class_of_{};
+  std::array<std::uint8_t, 256> place_in_class_{};
+  std::vector<std::uint32_t> class_sizes_;
   PasswordCounts counts_;
   // The strings that keep the limit on repeats, with no requirement: the
   // first method's share is theirs, and the second draws from them.

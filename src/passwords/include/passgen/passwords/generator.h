@@ -20,7 +20,10 @@ namespace passgen {
 // that fits a draw, and taking the digits of the number in base n.
 class PasswordGenerator {
  public:
-  explicit PasswordGenerator(UniformDraws& draws, CharSet alphabet = CharSet::of(pass));
+  // `always_by_draws` takes even the default alphabet's characters from
+  // `draws`, for a maker that gives numbers back to it.
+  explicit PasswordGenerator(UniformDraws& draws, CharSet alphabet = CharSet::of(pass),
+                             bool always_by_draws = false);
   ~PasswordGenerator() { forget(); }
   PasswordGenerator(const PasswordGenerator&) = delete;
   PasswordGenerator& operator=(const PasswordGenerator&) = delete;
