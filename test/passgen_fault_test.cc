@@ -172,7 +172,9 @@ TEST(PassgenFaults, AFailingDrawKeepsTheFinishedLinesAndDropsTheCutPassword) {
       // characters), of which the second gets 23 before the next draw
       // fails; neither its label nor its characters go out.
       {{}, "10\n30\n", label + "AAAAAAAAAA" + end + prompt},
-      {{"10", "4"}, "", "AAAAAAAAAA" + end + "AAAAAAAAAA" + end + "AAAAAAAAAA" + end},
+      // Short passwords are made a batch of 409 at once: the first batch's
+      // draw serves it whole, the second runs out, and none of it shows.
+      {{"10", "500"}, "", "AAAAAAAAAA" + end},
   };
   for (const auto& c : cases) {
     const auto command = testing::target_command(PASSGEN_FAILING_BINARY, c.arguments);
@@ -182,7 +184,11 @@ TEST(PassgenFaults, AFailingDrawKeepsTheFinishedLinesAndDropsTheCutPassword) {
     EXPECT_EQ(outcome.err, "passgen: the random generator failed: test" + end);
     EXPECT_TRUE(outcome.out.ends_with(c.out_ends_with)) << outcome.out;
     if (!c.arguments.empty()) {
-      EXPECT_EQ(outcome.out, c.out_ends_with) << "nothing of the third password";
+      std::string lines;
+      for (int i = 0; i < 409; ++i) {
+        lines += c.out_ends_with;
+      }
+      EXPECT_EQ(outcome.out, lines) << "nothing of the second batch";
     }
   }
 }

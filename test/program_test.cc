@@ -95,6 +95,14 @@ TEST(Program, TheDialogueReadsUntilTheInputEnds) {
   EXPECT_EQ(result.reads, 3U);
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) {
+    all += text;
+  }
+  return all;
+}
+
 TEST(Program, AFailureKeepsTheFinishedLinesAndDropsThePasswordItCut) {
   const std::string label(password_label);
   const std::string ten(10, 'A');
@@ -113,14 +121,17 @@ TEST(Program, AFailureKeepsTheFinishedLinesAndDropsThePasswordItCut) {
        {"10\n", "20\n"},
        1,
        label + ten + "\n" + std::string(prompt)},
-      // 25 bytes are drawn for the first line, 33 characters: the fourth
-      // runs out after three, which must not show.
-      {"one-shot", with(Action::passwords, 10, 4), {}, 1, ten + "\n" + ten + "\n" + ten + "\n"},
+      // Short passwords are made a batch of 409 at once: the first batch's
+      // draw serves it whole, the second runs out, and none of it shows.
+      {"one-shot", with(Action::passwords, 10, 500), {}, 1, ten + "\n"},
   };
   for (const auto& c : cases) {
     FailingBytes random(c.successes);
     const Outcome result = run(c.command, random, c.chunks);
     EXPECT_TRUE(result.out.ends_with(c.out_ends_with)) << c.name << ": " << result.out;
+    if (c.name == "one-shot") {
+      EXPECT_EQ(result.out, repeated(ten + "\n", 409));
+    }
     EXPECT_EQ(result.err, "passgen: the random generator failed: test\n") << c.name;
     EXPECT_EQ(result.status, 1) << c.name;
   }

@@ -27,9 +27,9 @@ TEST(UniformDraws, AFirstDrawReadsSevenBytesAndKeepsTheQuotient) {
       // Seven bytes make a number below 2^56, high byte first.
       {{0, 0, 0, 0, 0, 0, 7}, {10}, {7}},
       {{0, 0, 0, 0, 0, 1, 2}, {1000}, {258}},
-      // 258 = 25 * 10 + 8: 8 is handed out, 25 is kept and widened by the
-      // next byte for the next draw: 25 * 256 + 3 = 6403.
-      {{0, 0, 0, 0, 0, 1, 2, 3}, {10, 10}, {8, 3}},
+      // 258 = 25 * 10 + 8: 8 is handed out, 25 is kept for the next draws
+      // (still 2^52 times as large as their count: not widened).
+      {{0, 0, 0, 0, 0, 1, 2}, {10, 10, 10}, {8, 5, 2}},
       // 2^56 - 1 is the one number past the last whole multiple of 3: drawn
       // again from seven more bytes.
       {{255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 7}, {3}, {1}},

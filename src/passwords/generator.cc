@@ -9,7 +9,7 @@ namespace passgen {
 namespace {
 // A mapping writes straight into the password while more than this many
 // characters are missing; the last ones are made into the spare buffer.
-constexpr std::size_t direct_below = 128;
+constexpr std::size_t direct_below = 256;
 }  // namespace
 
 PasswordGenerator::PasswordGenerator(UniformDraws& draws, CharSet alphabet, bool always_by_draws)
@@ -64,8 +64,14 @@ void PasswordGenerator::fill_by_sextets(std::span<char> password) {
     // that a password mostly comes from one draw, though a mapping
     // straight into it uses only what surely fits.
     const bool direct = password.size() > direct_below;
-    const std::size_t groups =
-        direct ? (password.size() - mapping_overrun) / 4 : (password.size() + 3) / 4;
+    // Short passwords in a row are made from one mapping, each next one
+    // twice the size of the one before, up to the spare buffer: a single
+    // password then draws about its own bytes, a run of them few calls.
+    const std::size_t groups = direct ? (password.size() - mapping_overrun) / 4
+                                      : std::max((password.size() + 3) / 4, ahead_groups_);
+    if (!direct) {
+      ahead_groups_ = std::min(2 * groups, spare_size / 4);
+    }
     const std::size_t likely = 3 * ((password.size() * 64 / 63 + 3) / 4);
     std::span<const std::uint8_t> bytes = draws_.pool().peek(std::max(likely, 3 * groups));
     std::array<std::uint8_t, 3> split{};
@@ -128,6 +134,7 @@ void PasswordGenerator::fill_by_digits(std::span<char> password) {
 void PasswordGenerator::forget() {
   wipe(spare_.data(), spare_.size());
   spare_used_ = spare_end_ = 0;
+  ahead_groups_ = 0;
 }
 
 }  // namespace passgen

@@ -1,6 +1,11 @@
 #include "passgen/passwords/password_maker.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "passgen/base/wipe.h"
 #include "passgen/numbers/binary_log.h"
 
 #include "passgen/numbers/strength.h"
@@ -28,6 +33,26 @@ std::optional<std::uint32_t> StreamedPasswords::length_for_bits(std::uint32_t bi
 
 void StreamedPasswords::write(std::uint32_t length, OutputBuffer& out) {
   generator_.write(length, out);
+}
+
+void StreamedPasswords::write_lines(std::uint32_t length, std::uint32_t count, OutputBuffer& out) {
+  // Short passwords are made many at once, and then written line by line:
+  // a failing draw comes before any line of its batch is begun, so only
+  // whole lines go out.
+  constexpr std::size_t batch = 4096;
+  if (length == 0 || length > batch / 4) {
+    PasswordMaker::write_lines(length, count, out);
+    return;
+  }
+  std::array<char, batch> characters;  // NOLINT(*-member-init): filled before use
+  while (count > 0) {
+    const std::uint32_t lines = std::min<std::uint32_t>(count, batch / length);
+    const std::span<char> made(characters.data(), std::size_t{lines} * length);
+    generator_.fill(made);
+    out.write_lines(made, length);
+    wipe(made.data(), made.size());
+    count -= lines;
+  }
 }
 
 LengthRange allowed_lengths(const PasswordPolicy& policy, const PasswordCounts& counts) {

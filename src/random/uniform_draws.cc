@@ -41,14 +41,24 @@ void UniformDraws::fill_up() {
       given_back_.pop_back();
       continue;
     }
-    // As many bytes as fit: range_ < 2^(64 - zeros).
-    const auto room = static_cast<std::size_t>(std::countl_zero(range_)) / 8;
-    const std::span<const std::uint8_t> bytes = pool_.peek(room);
-    for (const std::uint8_t byte : bytes) {
-      value_ = value_ << 8U | byte;
-      range_ <<= 8U;
+    if (bytes_left_ == 0) {
+      // The first byte highest, as if they came one at a time.
+      const std::span<const std::uint8_t> bytes = pool_.peek(sizeof bytes_);
+      bytes_ = 0;
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes_ |= std::uint64_t{bytes[i]} << (56 - 8 * i);
+      }
+      bytes_left_ = static_cast<unsigned>(bytes.size());
+      pool_.consume(bytes.size());
     }
-    pool_.consume(bytes.size());
+    // As many bytes as fit at once: range_ < 2^(64 - zeros), and
+    // range_ < 2^56 leaves room for one at least, at most seven.
+    const unsigned room = static_cast<unsigned>(std::countl_zero(range_)) / 8;
+    const unsigned bits = 8 * std::min(room, bytes_left_);
+    value_ = value_ << bits | bytes_ >> (64 - bits);
+    range_ <<= bits;
+    bytes_ <<= bits;
+    bytes_left_ -= bits / 8;
   }
 }
 
@@ -109,6 +119,8 @@ void UniformDraws::index_below(const Natural& total, Natural& index,
 
 void UniformDraws::wipe_kept() {
   wipe(&value_, sizeof value_);
+  wipe(&bytes_, sizeof bytes_);
+  bytes_left_ = 0;
   range_ = 1;
   wipe(given_back_.data(), given_back_.size() * sizeof(std::uint16_t));
   given_back_.clear();
@@ -117,6 +129,18 @@ void UniformDraws::wipe_kept() {
 void UniformDraws::forget() {
   wipe_kept();
   pool_.discard_unused();
+}
+
+DigitDraws::DigitDraws(UniformDraws& draws, std::uint32_t count) : draws_(draws), count_(count) {
+  if (count_ < 2) {
+    power_ = 1;
+    per_draw_ = 64;  // digits of 0 that draw nothing
+    return;
+  }
+  while (power_ * count_ <= UniformDraws::largest_count) {
+    power_ *= count_;
+    ++per_draw_;
+  }
 }
 
 bool retrying_pays(double log2_share) {

@@ -50,6 +50,23 @@ void OutputBuffer::end_line() {
   }
 }
 
+void OutputBuffer::write_lines(std::span<const char> text, std::size_t length) {
+  const std::string_view end = options_.line_end;
+  for (std::size_t at = 0; at < text.size(); at += length) {
+    const std::string_view line(text.data() + at, length);
+    if (!options_.flush_each_line && line.size() + end.size() <= capacity - used_) {
+      char* const to = buffer_.get() + used_;
+      copy_bytes(to, line.data(), line.size());
+      copy_bytes(to + line.size(), end.data(), end.size());
+      used_ += line.size() + end.size();
+      high_water_ = std::max(high_water_, used_);
+      continue;
+    }
+    write(line);
+    end_line();
+  }
+}
+
 void OutputBuffer::flush() {
   if (used_ == 0) {
     wipe(buffer_.get(), std::exchange(high_water_, 0));

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "passgen/passphrases/passphrase_style.h"
@@ -26,14 +28,21 @@ class Passphrases final : public PasswordMaker {
   [[nodiscard]] double bits(std::uint32_t length) const override;
   [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
   void write(std::uint32_t length, OutputBuffer& out) override;
+  void write_lines(std::uint32_t length, std::uint32_t count, OutputBuffer& out) override;
   [[nodiscard]] std::uint64_t most_bytes(std::uint32_t length) const override;
+  void forget() override;
 
   // How many forms a word may take, and how many separators a gap.
   [[nodiscard]] std::uint32_t forms() const { return forms_; }
   [[nodiscard]] std::uint32_t separators() const;
 
  private:
+  // The word of a form, and whether its first letter is written capital.
+  [[nodiscard]] std::pair<std::string_view, bool> form_of(std::uint32_t form) const;
   void write_form(std::uint32_t form, OutputBuffer& out);
+  // Each form written out in a slot of its own, for many passphrases.
+  [[nodiscard]] std::vector<char> form_slots() const;
+  static constexpr std::size_t slot_size = 16;  // the last byte holds the length
 
   UniformDraws& draws_;
   PassphraseStyle style_;
@@ -42,6 +51,12 @@ class Passphrases final : public PasswordMaker {
   // empty), else of the words `titled_` names.
   std::vector<std::uint32_t> titled_;
   std::uint32_t forms_ = 0;
+  // The first word's form, and each gap with the form after it as one
+  // number below separators * forms, or each apart where that product is
+  // too large for a draw.
+  std::optional<DigitDraws> first_forms_;
+  std::optional<DigitDraws> pairs_;
+  std::optional<DigitDraws> gaps_;
 };
 
 }  // namespace passgen

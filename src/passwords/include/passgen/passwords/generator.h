@@ -52,10 +52,11 @@ class PasswordGenerator {
   // A mapping makes a few characters more than the password needs; they
   // are kept, in order, for the next one rather than thrown away with the
   // bits they cost. spare_[spare_used_, spare_end_) are unused.
-  static constexpr std::size_t spare_size = 128;
+  static constexpr std::size_t spare_size = 1024;
   std::array<char, spare_size + mapping_overrun> spare_{};
   std::size_t spare_used_ = 0;
   std::size_t spare_end_ = 0;
+  std::size_t ahead_groups_ = 0;  // the groups of 3 bytes a mapping makes at least
 };
 
 }  // namespace passgen

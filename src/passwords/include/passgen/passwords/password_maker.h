@@ -57,6 +57,14 @@ class PasswordMaker {
   // Writes one password of `length` (in lengths()) to `out`, nothing else.
   virtual void write(std::uint32_t length, OutputBuffer& out) = 0;
 
+  // Writes `count` passwords of `length`, one a line, each line whole or
+  // not at all as OutputBuffer::write_whole_line() writes it.
+  virtual void write_lines(std::uint32_t length, std::uint32_t count, OutputBuffer& out) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      out.write_whole_line(most_bytes(length), [&] { write(length, out); });
+    }
+  }
+
   // The most bytes write() can put out for `length`.
   [[nodiscard]] virtual std::uint64_t most_bytes(std::uint32_t length) const { return length; }
 
@@ -76,6 +84,7 @@ class StreamedPasswords final : public PasswordMaker {
   [[nodiscard]] double bits(std::uint32_t length) const override;
   [[nodiscard]] std::optional<std::uint32_t> length_for_bits(std::uint32_t bits) const override;
   void write(std::uint32_t length, OutputBuffer& out) override;
+  void write_lines(std::uint32_t length, std::uint32_t count, OutputBuffer& out) override;
   void forget() override { generator_.forget(); }
 
  private:

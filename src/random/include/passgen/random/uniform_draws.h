@@ -39,7 +39,7 @@ class UniformDraws {
     if (count == 1) {
       return 0;
     }
-    if (range_ < least_range) {
+    if (range_ < count << least_ratio_bits) {
       fill_up();
     }
     // Fast path: 64-bit division, with the rare rejection in draw_rest().
@@ -75,9 +75,12 @@ class UniformDraws {
   void forget();
 
  private:
-  // Drawing below a count up to 2^32 from a range of at least 2^56 ends
+  // Drawing below a count from a range at least 2^24 times as large ends
   // without a result at most once in 2^24 draws, and loses less than
-  // 2^-23 bits to the rounding of the quotient.
+  // 2^-23 bits to the rounding of the quotient. Widening goes on up to
+  // 2^56, the most a count of 2^32 needs, so that small draws widen
+  // seldom.
+  static constexpr unsigned least_ratio_bits = 24;
   static constexpr std::uint64_t least_range = std::uint64_t{1} << 56U;
 
   void fill_up();
@@ -89,6 +92,49 @@ class UniformDraws {
   std::uint64_t range_ = 1;
   // Numbers given back, each stored as value + 256 * (count - 1).
   SecretVector<std::uint16_t> given_back_;
+  // Up to eight bytes taken from the pool at once, lowest first: a draw
+  // mostly needs one or two, and a call to the pool for each costs more
+  // than the draw.
+  std::uint64_t bytes_ = 0;
+  unsigned bytes_left_ = 0;
+};
+
+// Numbers below one fixed count (1 to 2^32 - 1), drawn several at once: one
+// draw below count^k, the largest power that fits a draw, makes k of
+// them, its digits in base `count`. Each draw depends on the one before
+// through what UniformDraws keeps, so fewer draws make a run of them
+// quicker; digits left over serve the next call, and forget() wipes them.
+class DigitDraws {
+ public:
+  DigitDraws(UniformDraws& draws, std::uint32_t count);
+  ~DigitDraws() { forget(); }
+  DigitDraws(const DigitDraws&) = delete;
+  DigitDraws& operator=(const DigitDraws&) = delete;
+
+  std::uint32_t next() {
+    if (left_ == 0) {
+      pending_ = draws_.below(power_);
+      left_ = per_draw_;
+    }
+    --left_;
+    // 32-bit division: a good deal quicker than 64-bit on many processors.
+    const std::uint32_t digit = pending_ % count_;
+    pending_ /= count_;
+    return digit;
+  }
+
+  void forget() {
+    wipe(&pending_, sizeof pending_);
+    left_ = 0;
+  }
+
+ private:
+  UniformDraws& draws_;
+  std::uint32_t count_;
+  std::uint64_t power_ = 1;  // count_^per_draw_
+  unsigned per_draw_ = 0;
+  std::uint32_t pending_ = 0;  // left_ digits not handed out yet
+  unsigned left_ = 0;
 };
 
 // Whether drawing candidates until one qualifies is the quicker way to an

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -51,6 +53,11 @@ class OutputBuffer {
   }
   void end_line();
 
+  // Writes `text` cut into lines of `length` bytes (length > 0), each with
+  // a line end: what end_line() after each write() would do, a copy or two
+  // a line.
+  void write_lines(std::span<const char> text, std::size_t length);
+
   // Hands what is buffered to the sink and wipes it from the buffer, so
   // that no password lingers in memory while the program waits.
   void flush();
@@ -74,6 +81,24 @@ class OutputBuffer {
   // out in part by the time it fails.
   bool take_back(Mark mark);
 
+  // Writes a line made by `write_content`, of at most `most_bytes` bytes
+  // before its line end. If making it fails, nothing of it is left in the
+  // output when it fits in the buffer; a longer line has gone out in part,
+  // and that part stays, without a line end.
+  template <typename Content>
+  void write_whole_line(std::uint64_t most_bytes, Content write_content) {
+    const auto size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(most_bytes + 2, std::numeric_limits<std::size_t>::max()));
+    const Mark mark = begin_line(size);
+    try {
+      write_content();
+    } catch (...) {
+      take_back(mark);
+      throw;
+    }
+    end_line();
+  }
+
   // Free space for at most `max` bytes (max > 0), flushing first if the
   // buffer is full; commit() then keeps the first `count` bytes of it.
   std::span<char> reserve(std::size_t max);
@@ -82,11 +107,14 @@ class OutputBuffer {
  private:
   void write_in_pieces(std::string_view text);
 
-  // Copies up to 16 bytes as two fixed-size moves that overlap (a word is
-  // 3 to 9 bytes, a line end 1 or 2): a byte loop or a call to memcpy
-  // costs several times as much for so few.
+  // Copies up to 32 bytes as two fixed-size moves that overlap (a word is
+  // 3 to 9 bytes, a line end 1 or 2, a passphrase a few dozen): a byte
+  // loop or a call to memcpy costs several times as much for so few.
   static void copy_bytes(char* to, const char* from, std::size_t size) {
-    if (size >= 8 && size <= 16) {
+    if (size > 16 && size <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + size - 16, from + size - 16, 16);
+    } else if (size >= 8 && size <= 16) {
       std::memcpy(to, from, 8);
       std::memcpy(to + size - 8, from + size - 8, 8);
     } else if (size >= 4 && size < 8) {
