@@ -12,6 +12,7 @@ Exits with status 1 when a target is missed.
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -89,6 +90,22 @@ def sites_json(size):
         entries.append(entry)
         total += len(entry) + 2
     return "{\n" + ",\n".join(entries) + "\n}\n"
+
+
+def strength_bits(passgen, arguments):
+    """log2 of the number of passwords `arguments` allow, from -v's line."""
+    result = subprocess.run([passgen, "-v", *arguments], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True, check=True)
+    return float(re.findall(r"([0-9.]+) bits", result.stderr)[-1])
+
+
+def getrandom_bytes(command):
+    """The bytes the kernel's generator handed `command`, by strace."""
+    with tempfile.NamedTemporaryFile() as trace:
+        subprocess.run(["strace", "-f", "-e", "trace=getrandom", "-o", trace.name, *command],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        return sum(int(m) for m in re.findall(r"getrandom\(.*\)\s*=\s*(\d+)",
+                                             Path(trace.name).read_text()))
 
 
 def ms(seconds):
@@ -198,7 +215,31 @@ def main():
                   "dd from /dev/urandom, 64K blocks", f"{DD_BLOCKS * 65536 / peer / 1e6:.0f} MB/s",
                   f"{rate:.2f}x the rate", target, met=rate >= at_least)
 
-    billion_characters("one password of 10^9 characters", passgen, 0.8, 0.9)
+    billion_characters("one password of 10^9 characters", passgen, 1.2)
+
+    # 10^6 passwords of 16 against dd reading their 17 MB of output from
+    # the kernel: the bits saved must pay for the work per password.
+    slower("passgen 16 1000000 (17 MB)", Command([passgen, "16", str(REQUESTS)]),
+           Command(["dd", "if=/dev/urandom", "of=/dev/null", "bs=64K",
+                    f"count={17 * REQUESTS // 65536 + 1}", "status=none"]),
+           "dd of 17 MB from /dev/urandom, 64K blocks", 1.0, args.bulk_runs)
+
+    # Random bytes drawn, counted by strace on getrandom, against log2 of
+    # the number of passwords the settings allow (the fewest bits any
+    # exactly uniform method spends on average), as -v states it.
+    def bytes_drawn(arguments, count):
+        bits = strength_bits(passgen, arguments)
+        command = [passgen, *arguments, *([str(count)] if count > 1 else [])]
+        drawn = getrandom_bytes(command)
+        least = count * bits / 8
+        table.add(f"bytes drawn: {' '.join(['passgen', *command[1:]])}", f"{drawn / 1e6:.2f} MB",
+                  "log2 of the count, in bytes", f"{least / 1e6:.2f} MB", f"{drawn / least:.3f}x",
+                  "<= 1.05x", met=drawn <= 1.05 * least)
+
+    for arguments, count in ((["16"], REQUESTS), (["-y", "16"], REQUESTS),
+                             (["--site", "apple.com", "16"], REQUESTS), (["-w", "6"], REQUESTS),
+                             ([str(BILLION)], 1)):
+        bytes_drawn(arguments, count)
 
     pwgen_bulk = Command(["pwgen", "-s", "16", str(REQUESTS)])
     faster("10^6 requests of length 16, piped in",
@@ -332,7 +373,7 @@ def main():
         start_up("release binary: passgen 16", release_one, Command([empty]),
                  "an empty C program, linked dynamically", 1.0)
         peak("release binary: passgen 16", release_one, 0.8)
-        billion_characters("release binary: one password of 10^9 characters", release, 0.9)
+        billion_characters("release binary: one password of 10^9 characters", release, 1.2)
 
     shutil.rmtree(folder)
     print(f"\nmedians; ratios are medians of back-to-back pairs ({args.start_runs} pairs for "
