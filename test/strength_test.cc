@@ -89,6 +89,17 @@ TEST(Strength, BinaryLogAgreesWithTheMathsLibrary) {
   EXPECT_EQ(binary_log(0), -INFINITY);
 }
 
+TEST(Strength, BinaryPowerAgreesWithTheMathsLibrary) {
+  for (double x = -1000; x < 1000; x += 0.731) {
+    EXPECT_NEAR(binary_power(x), std::exp2(x), 1e-15 * std::exp2(x)) << x;
+  }
+  for (const double x : {-3.0, -1.0, 0.0, 0.5, 1.0, 10.0, -0.2868}) {
+    EXPECT_NEAR(binary_power(x), std::exp2(x), 1e-15 * std::exp2(x)) << x;
+  }
+  EXPECT_EQ(binary_power(-2000), 0.0);
+  EXPECT_EQ(binary_power(2000), INFINITY);
+}
+
 TEST(Strength, IsStatedToATenth) {
   EXPECT_EQ(format_bits(16 * std::log2(63.0)), "95.6 bits");
   EXPECT_EQ(format_bits(6 * std::log2(7776.0)), "77.5 bits");

@@ -1,7 +1,6 @@
 #include "passgen/passwords/constrained_passwords.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <string_view>
 
@@ -131,9 +130,9 @@ double ConstrainedPasswords::bits_lost_retrying(std::uint32_t length, double log
   // when nothing goes back.
   const double n = static_cast<double>(alphabet_.size());
   const double log2_n = binary_log(n);
-  const double share = std::exp2(log2_allowed - log2_candidates);
+  const double share = binary_power(log2_allowed - log2_candidates);
   const double outside_share =
-      first_bit_ == 0 ? 0.0 : std::exp2(length * binary_log(outside_first_ / n));
+      first_bit_ == 0 ? 0.0 : binary_power(length * binary_log(outside_first_ / n));
   double class_bits = 0;
   for (const std::uint32_t size : class_sizes_) {
     class_bits += size / n * binary_log(n / size);

@@ -36,4 +36,28 @@ constexpr double binary_log(double x) {
   return exponent + 2 * sum / ln2;
 }
 
+// 2^x, to within a few units of its last place, without the C maths
+// library either: 0 below 2^-1022 and infinity above 2^1023.
+constexpr double binary_power(double x) {
+  if (x < -1022) {
+    return 0;
+  }
+  if (x >= 1024) {
+    return std::numeric_limits<double>::infinity();
+  }
+  // x = whole + fraction with the fraction in [0, 1): 2^whole from the
+  // exponent's bits, 2^fraction = e^(fraction ln 2) by its series.
+  auto whole = static_cast<int>(x);
+  whole -= x < whole ? 1 : 0;
+  constexpr double ln2 = 0.6931471805599453094;
+  const double y = (x - whole) * ln2;
+  double term = 1;
+  double sum = 1;
+  for (int k = 1; k < 25; ++k) {
+    term *= y / k;
+    sum += term;
+  }
+  return sum * std::bit_cast<double>(static_cast<std::uint64_t>(whole + 1023) << 52U);
+}
+
 }  // namespace passgen
