@@ -34,37 +34,46 @@ PasswordPolicy capped(PasswordPolicy base, std::uint32_t max_length) {
 }
 
 TEST(ConstrainedPassphrases, EveryAllowedPassphraseIsEquallyLikelyByEitherMethod) {
-  // Two words with a capital and a digit in at most 7 characters, listed
-  // here apart from the maker: from the forms and separators below. Some
-  // pieces are alike (ab and cd, Ab and Cd), as most of a real list is.
+  // Two words with a capital and a digit in at most 7 characters, and
+  // again with no character twice in a row, listed here apart from the
+  // maker: from the forms and separators below. Some pieces are alike (ab
+  // and cd, Ab and Cd), as most of a real list is; refused candidates give
+  // back what their refusal does not depend on, and the test sees whether
+  // that stays uniform.
   const PassphraseStyle style{list_of("ab\nbba\nc\n3d\ncd\n"), WordCase::random, "", "-1"};
   const std::vector<std::string> forms = {"ab", "Ab", "bba", "Bba", "c", "C", "3d", "cd", "Cd"};
   const PasswordPolicy rules = capped(policy(printable, {capitals, digits}), 7);
-  std::set<std::string> all;
-  for (const std::string& first : forms) {
-    for (const std::string gap : {"-", "1"}) {
-      for (const std::string& second : forms) {
-        if (meets(rules, first + gap + second)) {
-          all.insert(first + gap + second);
+  PasswordPolicy no_repeat = rules;
+  no_repeat.max_consecutive = 1;
+  for (const auto& [policy, expected] :
+       {std::pair{rules, std::size_t{64}}, std::pair{no_repeat, std::size_t{56}}}) {
+    std::set<std::string> all;
+    for (const std::string& first : forms) {
+      for (const std::string gap : {"-", "1"}) {
+        for (const std::string& second : forms) {
+          if (meets(policy, first + gap + second)) {
+            all.insert(first + gap + second);
+          }
         }
       }
     }
-  }
-  ASSERT_EQ(all.size(), 64U);
-  for (const Method method : {Method::retry, Method::by_index}) {
-    testing::SplitMix source;
-    RandomPool pool(source);
-    UniformDraws draws(pool);
-    ConstrainedPassphrases maker(draws, style, rules);
-    std::map<std::string, std::size_t> counts;
-    SecretVector<char> passphrase;
-    for (std::size_t i = 0; i < 200 * all.size(); ++i) {
-      maker.fill(2, method, passphrase);
-      const std::string text(passphrase.begin(), passphrase.end());
-      ASSERT_TRUE(all.contains(text)) << text;
-      ++counts[text];
+    ASSERT_EQ(all.size(), expected);
+    for (const Method method : {Method::retry, Method::by_index}) {
+      testing::SplitMix source;
+      RandomPool pool(source);
+      UniformDraws draws(pool);
+      ConstrainedPassphrases maker(draws, style, policy);
+      std::map<std::string, std::size_t> counts;
+      SecretVector<char> passphrase;
+      for (std::size_t i = 0; i < 200 * all.size(); ++i) {
+        maker.fill(2, method, passphrase);
+        const std::string text(passphrase.begin(), passphrase.end());
+        ASSERT_TRUE(all.contains(text)) << text;
+        ++counts[text];
+      }
+      EXPECT_LT(testing::chi_square(counts, all.size()), testing::chi_square_limit(all.size() - 1))
+          << all.size() << " passphrases";
     }
-    EXPECT_LT(testing::chi_square(counts, all.size()), testing::chi_square_limit(all.size() - 1));
   }
 }
 

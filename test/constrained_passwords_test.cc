@@ -73,6 +73,10 @@ const struct {
     {"no repeat at all", policy("abcd", {"d"}, 1), 4},
     {"no repeat, two requirements", policy("abcde", {"a", "de"}, 1), 5},
     {"four classes, as -y asks", policy("Aa1!", {"A", "a", "1", "!"}), 5},
+    // Most candidates refused, so that most bits come from what refused
+    // ones give back: by the first requirement alone, and by classes.
+    {"one character of eight", policy("abcdefgh", {"a"}), 2},
+    {"two of six, in classes", policy("abcdef", {"a", "bc"}), 2},
 };
 
 std::string name_of(Method method) {

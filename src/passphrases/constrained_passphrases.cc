@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <map>
 #include <utility>
 
 #include "passgen/base/failure.h"
@@ -255,54 +257,6 @@ ConstrainedPassphrases::Method ConstrainedPassphrases::method_for(std::uint32_t 
   return retrying_pays(counts_->total(words).log2() - drawn) ? Method::retry : Method::by_index;
 }
 
-void ConstrainedPassphrases::fill(std::uint32_t words, Method method,
-                                  SecretVector<char>& passphrase) {
-  if (counts_->total(words).is_zero()) {
-    throw Failure(refusal(words).value_or("no passphrase meets these settings"));
-  }
-  // Written in place into room for the longest, then cut to size.
-  passphrase.resize(most_bytes(words));
-  std::size_t size = 0;
-  const auto put_gap = [&](std::uint32_t gap) {
-    const std::string& text = pieces_.gaps[gap];
-    std::copy(text.begin(), text.end(), passphrase.begin() + static_cast<std::ptrdiff_t>(size));
-    size += text.size();
-  };
-  const auto put_form = [&](std::uint32_t form) {
-    size += pieces_.write_form(pieces_.form_id(form), passphrase.data() + size);
-  };
-  if (method == Method::retry) {
-    // Every candidate is equally likely, so the first that qualifies is
-    // uniform over those that do. A candidate overwrites the one before.
-    const auto forms = static_cast<std::uint32_t>(pieces_.form_count());
-    const auto gaps = static_cast<std::uint32_t>(pieces_.gaps.size());
-    do {
-      size = 0;
-      for (std::uint32_t word = 0; word < words; ++word) {
-        if (word > 0) {
-          put_gap(draws_.below(gaps));
-        }
-        put_form(draws_.below(forms));
-      }
-    } while (!counts_->allows(std::span(passphrase.data(), size)));
-  } else {
-    draws_.index_below(counts_->total(words), index_, bytes_);
-    choices_.resize(std::size_t{2} * words - 1);
-    counts_->unrank(index_, choices_);
-    index_.wipe();
-    for (std::size_t piece = 0; piece < choices_.size(); ++piece) {
-      if (piece % 2 == 0) {
-        put_form(choices_[piece]);
-      } else {
-        put_gap(choices_[piece]);
-      }
-    }
-    wipe(choices_.data(), choices_.size() * sizeof(std::uint32_t));
-  }
-  wipe(passphrase.data() + size, passphrase.size() - size);
-  passphrase.resize(size);
-}
-
 void ConstrainedPassphrases::write(std::uint32_t length, OutputBuffer& out) {
   if (length >= methods_.size()) {
     methods_.resize(std::size_t{length} + 1);
@@ -322,6 +276,11 @@ std::uint64_t ConstrainedPassphrases::most_bytes(std::uint32_t length) const {
 }
 
 void ConstrainedPassphrases::forget() {
+  for (auto* digits : {&form_draws_, &gap_draws_}) {
+    if (*digits) {
+      (*digits)->forget();
+    }
+  }
   wipe(passphrase_.data(), passphrase_.size());
   wipe(choices_.data(), choices_.size() * sizeof(std::uint32_t));
   wipe(bytes_.data(), bytes_.size());

@@ -10,7 +10,7 @@ namespace {
 // Numbers given back beyond this many are dropped: a candidate of a
 // thousand characters refused several times in a row would otherwise
 // grow the store without need.
-constexpr std::size_t most_given_back = 65536;
+constexpr std::size_t most_given_back = 16384;
 }  // namespace
 
 // Why every number handed out is exactly uniform and independent of the
@@ -33,13 +33,17 @@ constexpr std::size_t most_given_back = 65536;
 void UniformDraws::fill_up() {
   while (range_ < least_range) {
     if (!given_back_.empty()) {
-      std::uint16_t& last = given_back_.back();
-      const std::uint64_t count = (last >> 8U) + 1U;
-      value_ = value_ * count + (last & 0xFFU);
-      range_ *= count;  // range_ < 2^56 and count <= 256: no overflow
-      last = 0;
-      given_back_.pop_back();
-      continue;
+      std::uint32_t& last = given_back_.back();
+      const std::uint64_t count = (last >> 16U) + 1U;
+      // Taken when it fits; else bytes widen the range first, and it
+      // waits for a draw that leaves less.
+      if (range_ <= ~std::uint64_t{0} / count) {
+        value_ = value_ * count + (last & 0xFFFFU);
+        range_ *= count;
+        last = 0;
+        given_back_.pop_back();
+        continue;
+      }
     }
     if (bytes_left_ == 0) {
       // The first byte highest, as if they came one at a time.
@@ -79,7 +83,7 @@ std::uint32_t UniformDraws::draw_again(std::uint64_t count) {
 
 void UniformDraws::give_back(std::uint32_t value, std::uint32_t count) {
   if (given_back_.size() < most_given_back) {
-    given_back_.push_back(static_cast<std::uint16_t>(value | (count - 1) << 8U));
+    given_back_.push_back(value | (count - 1) << 16U);
   }
 }
 
@@ -122,7 +126,7 @@ void UniformDraws::wipe_kept() {
   wipe(&bytes_, sizeof bytes_);
   bytes_left_ = 0;
   range_ = 1;
-  wipe(given_back_.data(), given_back_.size() * sizeof(std::uint16_t));
+  wipe(given_back_.data(), given_back_.size() * sizeof(std::uint32_t));
   given_back_.clear();
 }
 
@@ -141,6 +145,11 @@ DigitDraws::DigitDraws(UniformDraws& draws, std::uint32_t count) : draws_(draws)
     power_ *= count_;
     ++per_draw_;
   }
+}
+
+void DigitDraws::draw() {
+  pending_ = draws_.below(power_);
+  left_ = per_draw_;
 }
 
 bool retrying_pays(double log2_share) {

@@ -66,6 +66,41 @@ class ConstrainedPassphrases final : public PasswordMaker {
   // the length or meets the rest, if none does.
   [[nodiscard]] std::optional<std::string> length_refusal(std::uint32_t length) const;
   [[nodiscard]] std::optional<std::string> unmet_requirement(std::uint32_t words) const;
+  // Whether the candidate made of `choices` (form, gap, form, ...) meets
+  // the requirements and the bounds on the length, by its pieces' classes
+  // (see Refusals); if not, gives back to the draws what that refusal does
+  // not depend on.
+  bool meets_by_classes(std::span<const std::uint32_t> choices);
+
+  // What refused candidates give back, made when one is first refused.
+  // Which requirements each piece meets and how long it is decide the
+  // requirements and the bounds on the length: pieces alike in both form
+  // a class, so candidates are judged on their classes before their text
+  // is written, and only the limit on repeats needs the text. A
+  // candidate refused by its classes gives back each piece's place in
+  // its class; but the requirement that fails most often is tested
+  // first, and a candidate without it is known only to be made of the
+  // pieces without it, each piece's place among those going back. By
+  // form and by gap: its place among those without the first requirement
+  // (or `met`), its class and its place in it; by class, the
+  // requirements its pieces meet and their size.
+  struct Refusals {
+    static constexpr std::uint16_t met = 0xFFFF;
+    struct Places {
+      std::vector<std::uint16_t> outside;
+      std::uint32_t outside_count = 0;
+      std::vector<std::uint16_t> class_of;
+      std::vector<std::uint16_t> place_in_class;
+      std::vector<std::uint32_t> class_sizes;
+      std::vector<std::uint32_t> class_met;
+      std::vector<std::uint32_t> class_length;
+    };
+    std::uint32_t first = 0;  // its bit; 0 when nothing is required
+    std::uint32_t all_met = 0;
+    Places forms;
+    Places gaps;
+  };
+  [[nodiscard]] Refusals make_refusals(std::uint32_t words) const;
 
   UniformDraws& draws_;
   PasswordPolicy policy_;
@@ -86,6 +121,9 @@ class ConstrainedPassphrases final : public PasswordMaker {
   std::vector<std::optional<Method>> methods_;  // by words, once chosen
   SecretVector<char> passphrase_;
   SecretVector<std::uint32_t> choices_;
+  std::optional<Refusals> refusals_;
+  std::optional<DigitDraws> form_draws_;
+  std::optional<DigitDraws> gap_draws_;
   SecretVector<std::uint8_t> bytes_;
   Natural index_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,7 +52,16 @@ struct PassphrasePieces {
   // its size.
   std::size_t write_form(std::uint32_t id, char* out) const {
     const std::string_view word = style.words[id >> 1U];
-    std::copy(word.begin(), word.end(), out);
+    // Words are short: two overlapping 8-byte moves beat a call to memmove.
+    if (word.size() >= 8 && word.size() <= 16) {
+      std::memcpy(out, word.data(), 8);
+      std::memcpy(out + word.size() - 8, word.data() + word.size() - 8, 8);
+    } else if (word.size() >= 4 && word.size() < 8) {
+      std::memcpy(out, word.data(), 4);
+      std::memcpy(out + word.size() - 4, word.data() + word.size() - 4, 4);
+    } else {
+      std::copy(word.begin(), word.end(), out);
+    }
     if ((id & 1U) != 0 && word[0] >= 'a' && word[0] <= 'z') {
       out[0] = static_cast<char>(word[0] - 'a' + 'A');
     }

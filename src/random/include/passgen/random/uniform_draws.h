@@ -54,7 +54,7 @@ class UniformDraws {
     return draw_again(count);
   }
 
-  // Takes back `value`, a number uniform below `count` (2 to 256) that is
+  // Takes back `value`, a number uniform below `count` (2 to 65536) that is
   // independent of everything handed out, such as the part of a refused
   // candidate that its refusal says nothing about: its bits then serve
   // later draws.
@@ -90,8 +90,8 @@ class UniformDraws {
   RandomPool& pool_;
   std::uint64_t value_ = 0;  // uniform below range_
   std::uint64_t range_ = 1;
-  // Numbers given back, each stored as value + 256 * (count - 1).
-  SecretVector<std::uint16_t> given_back_;
+  // Numbers given back, each stored as value + 2^16 * (count - 1).
+  SecretVector<std::uint32_t> given_back_;
   // Up to eight bytes taken from the pool at once, lowest first: a draw
   // mostly needs one or two, and a call to the pool for each costs more
   // than the draw.
@@ -112,9 +112,8 @@ class DigitDraws {
   DigitDraws& operator=(const DigitDraws&) = delete;
 
   std::uint32_t next() {
-    if (left_ == 0) {
-      pending_ = draws_.below(power_);
-      left_ = per_draw_;
+    if (left_ == 0) [[unlikely]] {
+      draw();
     }
     --left_;
     // 32-bit division: a good deal quicker than 64-bit on many processors.
@@ -129,6 +128,8 @@ class DigitDraws {
   }
 
  private:
+  void draw();
+
   UniformDraws& draws_;
   std::uint32_t count_;
   std::uint64_t power_ = 1;  // count_^per_draw_
