@@ -252,9 +252,15 @@ std::optional<std::string> ConstrainedPassphrases::length_refusal(std::uint32_t 
 }
 
 ConstrainedPassphrases::Method ConstrainedPassphrases::method_for(std::uint32_t words) const {
+  // Retrying where it is quicker than an index, and loses at most 5 % of
+  // the bits a passphrase carries.
   const double drawn = words * binary_log(static_cast<double>(pieces_.form_count())) +
                        (words - 1) * binary_log(static_cast<double>(pieces_.gaps.size()));
-  return retrying_pays(counts_->total(words).log2() - drawn) ? Method::retry : Method::by_index;
+  const double log2_allowed = counts_->total(words).log2();
+  return retrying_pays(log2_allowed - drawn) &&
+                 bits_lost_retrying(words, log2_allowed, drawn) <= 0.05 * log2_allowed
+             ? Method::retry
+             : Method::by_index;
 }
 
 void ConstrainedPassphrases::write(std::uint32_t length, OutputBuffer& out) {

@@ -213,4 +213,90 @@ bool ConstrainedPassphrases::meets_by_classes(std::span<const std::uint32_t> cho
   return false;
 }
 
+ConstrainedPassphrases::PieceShares ConstrainedPassphrases::piece_shares() const {
+  // One pass over the pieces, keeping only counts: the forms of a list
+  // are many, and a table of them would cost every run its memory.
+  std::array<std::uint32_t, 256> met_by{};
+  for (std::size_t i = 0; i < required_.size(); ++i) {
+    for (const char c : required_[i].characters()) {
+      met_by[static_cast<unsigned char>(c)] |= 1U << i;
+    }
+  }
+  const auto shares = [&](std::size_t count, const auto& text_of, std::vector<double>& without,
+                          double& class_bits) {
+    std::vector<std::size_t> without_count(required_.size());
+    std::map<std::pair<std::uint32_t, std::size_t>, std::size_t> classes;
+    for (std::size_t piece = 0; piece < count; ++piece) {
+      const auto [text, capital] = text_of(piece);
+      std::uint32_t met = 0;
+      for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = at == 0 && capital ? static_cast<char>(text[0] - 'a' + 'A') : text[at];
+        met |= met_by[static_cast<unsigned char>(c)];
+      }
+      for (std::size_t i = 0; i < required_.size(); ++i) {
+        without_count[i] += (met >> i & 1U) == 0 ? 1 : 0;
+      }
+      ++classes[{met, text.size()}];
+    }
+    const auto total = static_cast<double>(count);
+    for (const std::size_t n : without_count) {
+      without.push_back(binary_log(static_cast<double>(n) / total));
+    }
+    for (const auto& [kind, n] : classes) {
+      class_bits += static_cast<double>(n) / total * binary_log(total / static_cast<double>(n));
+    }
+  };
+  PieceShares result;
+  // A form is its word, with the first letter a capital in a title form.
+  shares(
+      pieces_.form_count(),
+      [&](std::size_t form) {
+        const std::uint32_t id = pieces_.form_id(form);
+        const std::string_view word = pieces_.style.words[id >> 1U];
+        const bool capital = (id & 1U) != 0 && word[0] >= 'a' && word[0] <= 'z';
+        return std::pair{word, capital};
+      },
+      result.log2_forms_without, result.form_class_bits);
+  shares(
+      pieces_.gaps.size(),
+      [&](std::size_t gap) {
+        return std::pair{std::string_view(pieces_.gaps[gap]), false};
+      },
+      result.log2_gaps_without, result.gap_class_bits);
+  return result;
+}
+
+double ConstrainedPassphrases::bits_lost_retrying(std::uint32_t words, double log2_allowed,
+                                                  double log2_drawn) const {
+  // The one kept tells only that it qualifies: log2(1 / share) of its
+  // bits are lost. A candidate without the requirement missed most often
+  // loses the bits that say its pieces are without it; one refused
+  // otherwise loses at most its pieces' classes, or, under a limit on
+  // repeats, everything.
+  const double share = binary_power(log2_allowed - log2_drawn);
+  const double most_lost = log2_drawn - log2_allowed + (1 - share) / share * log2_drawn;
+  if (most_lost <= 0.05 * log2_allowed) {
+    return most_lost;  // few refused: no need to look closer
+  }
+  if (!shares_) {
+    shares_ = piece_shares();
+  }
+  double outside_share = 0;
+  double outside_loss = 0;
+  for (std::size_t i = 0; i < required_.size(); ++i) {
+    const double log2_missed = words * shares_->log2_forms_without[i] +
+                               (words > 1 ? (words - 1) * shares_->log2_gaps_without[i] : 0.0);
+    if (binary_power(log2_missed) > outside_share) {
+      outside_share = binary_power(log2_missed);
+      outside_loss = -log2_missed;
+    }
+  }
+  const double later_loss = policy_.max_consecutive ? log2_drawn
+                                                    : words * shares_->form_class_bits +
+                                                          (words - 1) * shares_->gap_class_bits;
+  const double lost =
+      outside_share * outside_loss + std::max(0.0, 1 - share - outside_share) * later_loss;
+  return log2_drawn - log2_allowed + lost / share;
+}
+
 }  // namespace passgen

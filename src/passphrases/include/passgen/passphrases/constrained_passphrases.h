@@ -102,6 +102,21 @@ class ConstrainedPassphrases final : public PasswordMaker {
   };
   [[nodiscard]] Refusals make_refusals(std::uint32_t words) const;
 
+  // What the choice of method needs to know of the pieces: for each
+  // requirement, log2 of the share of forms and of gaps without it, and
+  // the bits a piece's class holds on average.
+  struct PieceShares {
+    std::vector<double> log2_forms_without;
+    std::vector<double> log2_gaps_without;
+    double form_class_bits = 0;
+    double gap_class_bits = 0;
+  };
+  [[nodiscard]] PieceShares piece_shares() const;
+  // The bits lost on average for each passphrase kept by retrying, past
+  // what refused candidates give back.
+  [[nodiscard]] double bits_lost_retrying(std::uint32_t words, double log2_allowed,
+                                          double log2_drawn) const;
+
   UniformDraws& draws_;
   PasswordPolicy policy_;
   bool large_list_;  // the built-in large list, before any word was left out
@@ -122,6 +137,7 @@ class ConstrainedPassphrases final : public PasswordMaker {
   SecretVector<char> passphrase_;
   SecretVector<std::uint32_t> choices_;
   std::optional<Refusals> refusals_;
+  mutable std::optional<PieceShares> shares_;
   std::optional<DigitDraws> form_draws_;
   std::optional<DigitDraws> gap_draws_;
   SecretVector<std::uint8_t> bytes_;
