@@ -91,6 +91,42 @@ TEST(ConstrainedPassphrases, RetriesWhereMostQualifyAndDrawsAnIndexWhereFewDo) {
             Method::by_index);
 }
 
+TEST(ConstrainedPassphrases, SpendHardlyMoreBitsThanThePassphrasesCarry) {
+  // Over many passphrases the bytes drawn stay within 5 % of log2 of the
+  // number allowed: refused candidates give back what their refusal does
+  // not depend on, and where that would not do, an index is drawn.
+  const PassphraseStyle symbols{WordList::large(), WordCase::random, "-", "0123456789!#$%"};
+  const PasswordPolicy y =
+      policy(printable, {capitals, "abcdefghijklmnopqrstuvwxyz", digits, "!#$%"});
+  const PassphraseStyle digit_gaps{WordList::large(), WordCase::random, "-", digits};
+  const PasswordPolicy short_ones = capped(policy(printable, {capitals}), 28);
+  const struct {
+    std::string name;
+    PassphraseStyle style;
+    PasswordPolicy policy;
+    std::uint32_t words;
+    Method method;
+    int passphrases;
+  } cases[] = {
+      {"four classes", symbols, y, 5, Method::retry, 100'000},
+      {"at most 28 characters", digit_gaps, short_ones, 4, Method::by_index, 10'000},
+  };
+  for (const auto& c : cases) {
+    testing::SplitMix source;
+    RandomPool pool(source);
+    UniformDraws draws(pool);
+    ConstrainedPassphrases maker(draws, c.style, c.policy);
+    ASSERT_EQ(maker.method_for(c.words), c.method) << c.name;
+    SecretVector<char> passphrase;
+    for (int i = 0; i < c.passphrases; ++i) {
+      maker.fill(c.words, c.method, passphrase);
+    }
+    const double least = c.passphrases * maker.bits(c.words) / 8;
+    EXPECT_LE(static_cast<double>(source.drawn), 1.05 * least + RandomPool::block_size)
+        << c.name << ": " << static_cast<double>(source.drawn) / least << " times the least";
+  }
+}
+
 TEST(ConstrainedPassphrases, KnowsItsRangeOfWords) {
   testing::SplitMix source;
   RandomPool pool(source);
