@@ -128,7 +128,7 @@ double ConstrainedPasswords::bits_lost_retrying(std::uint32_t length, double log
   // requirement loses about log2(n / outside) a character; one refused
   // later loses at most which class each character is of, or everything
   // when nothing goes back.
-  const double n = static_cast<double>(alphabet_.size());
+  const auto n = static_cast<double>(alphabet_.size());
   const double log2_n = binary_log(n);
   const double share = binary_power(log2_allowed - log2_candidates);
   const double outside_share =

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 
+#include "passgen/base/failure.h"
+
 namespace passgen {
 
 namespace {
@@ -57,9 +59,9 @@ void UniformDraws::fill_up() {
     }
     // As many bytes as fit at once: range_ < 2^(64 - zeros), and
     // range_ < 2^56 leaves room for one at least, at most seven.
-    const unsigned room = static_cast<unsigned>(std::countl_zero(range_)) / 8;
-    const unsigned bits = 8 * std::min(room, bytes_left_);
-    value_ = value_ << bits | bytes_ >> (64 - bits);
+    const unsigned room = std::min(static_cast<unsigned>(std::countl_zero(range_)) / 8, 7U);
+    const unsigned bits = 8 * std::min(room, bytes_left_);  // never 0: both are at least 1
+    value_ = value_ << bits | (bits == 0 ? 0 : bytes_ >> (64 - bits));
     range_ <<= bits;
     bytes_ <<= bits;
     bytes_left_ -= bits / 8;
@@ -98,7 +100,11 @@ void UniformDraws::index_below(const Natural& total, Natural& index,
   // spent whole, so the index costs hardly more bits than log2(total).
   const std::size_t bits = total.bit_length();
   if (bits <= 32) {
-    index = Natural(below(total.low_word()));
+    const std::uint64_t count = total.low_word();
+    if (count == 0) {
+      throw Failure("no number lies below 0");  // callers count at least one
+    }
+    index = Natural(below(count));
     return;
   }
   const std::size_t low = (bits - 25) / 8;

@@ -34,9 +34,10 @@ class UniformDraws {
   static constexpr std::uint64_t largest_count = std::uint64_t{1} << 32U;
 
   // A number below `count` (1 to largest_count). A count of 1 draws
-  // nothing.
+  // nothing (nor does 0, which no caller asks for: 0 then, not a division
+  // by zero).
   std::uint32_t below(std::uint64_t count) {
-    if (count == 1) {
+    if (count <= 1) {
       return 0;
     }
     if (range_ < count << least_ratio_bits) {
@@ -101,7 +102,9 @@ class UniformDraws {
 
 // Numbers below one fixed count (1 to 2^32 - 1), drawn several at once: one
 // draw below count^k, the largest power that fits a draw, makes k of
-// them, its digits in base `count`. Each draw depends on the one before
+// them, its digits in base `count`: each of the count^k numbers is one
+// string of k digits and each string one number, so the digits are
+// independent and each uniform below the count. Each draw depends on the one before
 // through what UniformDraws keeps, so fewer draws make a run of them
 // quicker; digits left over serve the next call, and forget() wipes them.
 class DigitDraws {
