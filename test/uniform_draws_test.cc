@@ -123,6 +123,34 @@ TEST(UniformDraws, IndexesBelowLargeTotalsAreUniform) {
   }
 }
 
+TEST(UniformDraws, IndexesBelowTotalsOfMachineWordsAreUniform) {
+  // The same draw on machine words, as pronounceable passwords' counts
+  // mostly are; the word holds the index the Natural would.
+  SplitMix source;
+  RandomPool pool(source);
+  UniformDraws draws(pool);
+  const auto test = [&](auto total, double log2_total) {
+    std::map<std::string, std::size_t> low;
+    std::map<std::string, std::size_t> high;
+    const auto step = total / 100;
+    for (int i = 0; i < 100 * 300; ++i) {
+      const auto index = draws.index_below(total);
+      ASSERT_LT(index, total);
+      ++low[std::to_string(static_cast<unsigned>(index % 100))];
+      ++high[std::to_string(static_cast<unsigned>(std::min<decltype(index)>(index / step, 99)))];
+    }
+    EXPECT_LT(chi_square(low, 100), chi_square_limit(99)) << log2_total;
+    EXPECT_LT(chi_square(high, 100), chi_square_limit(99)) << log2_total;
+  };
+  test(std::uint64_t{600}, 9.2);
+  test((std::uint64_t{1} << 33U) + 1, 33.0);
+  test(~std::uint64_t{0}, 64.0);
+#ifdef PASSGEN_WIDE_WORD
+  test(WideWord{3} << 70U, 71.6);
+  test(~WideWord{0}, 128.0);
+#endif
+}
+
 TEST(UniformDraws, SpendHardlyMoreBitsThanTheNumbersCarry) {
   for (const std::uint64_t count :
        {std::uint64_t{2}, std::uint64_t{3}, std::uint64_t{63}, std::uint64_t{7776},

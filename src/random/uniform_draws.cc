@@ -32,6 +32,33 @@ constexpr std::size_t most_given_back = 16384;
 // is uniform on [q * count, range), so value - q * count is uniform below
 // range - q * count, and independent of what was handed out (nothing):
 // it is kept, widened, and the draw starts over.
+void UniformDraws::take_ahead() {
+  // The first byte highest, as if they came one at a time.
+  const std::span<const std::uint8_t> bytes = pool_.peek(sizeof bytes_);
+  bytes_ = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes_ |= std::uint64_t{bytes[i]} << (56 - 8 * i);
+  }
+  bytes_left_ = static_cast<unsigned>(bytes.size());
+  pool_.consume(bytes.size());
+}
+
+std::uint64_t UniformDraws::whole_bytes(unsigned count) {
+  std::uint64_t number = 0;
+  while (count > 0) {
+    if (bytes_left_ == 0) {
+      take_ahead();
+    }
+    const unsigned taken = std::min(count, bytes_left_);
+    const unsigned bits = 8 * taken;
+    number = (bits == 64 ? 0 : number << bits) | bytes_ >> (64 - bits);
+    bytes_ = bits == 64 ? 0 : bytes_ << bits;
+    bytes_left_ -= taken;
+    count -= taken;
+  }
+  return number;
+}
+
 void UniformDraws::fill_up() {
   while (range_ < least_range) {
     if (!given_back_.empty()) {
@@ -48,14 +75,7 @@ void UniformDraws::fill_up() {
       }
     }
     if (bytes_left_ == 0) {
-      // The first byte highest, as if they came one at a time.
-      const std::span<const std::uint8_t> bytes = pool_.peek(sizeof bytes_);
-      bytes_ = 0;
-      for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes_ |= std::uint64_t{bytes[i]} << (56 - 8 * i);
-      }
-      bytes_left_ = static_cast<unsigned>(bytes.size());
-      pool_.consume(bytes.size());
+      take_ahead();
     }
     // As many bytes as fit at once: range_ < 2^(64 - zeros), and
     // range_ < 2^56 leaves room for one at least, at most seven.
@@ -157,6 +177,41 @@ void DigitDraws::draw() {
   pending_ = draws_.below(power_);
   left_ = per_draw_;
 }
+
+template <typename Word>
+Word UniformDraws::word_below(Word total) {
+  // As index_below() for a Natural: whole bytes below a top part of 25 to
+  // 32 bits, drawn again when not below the total.
+  if (total <= largest_count) {
+    if (total == 0) {
+      throw Failure("no number lies below 0");
+    }
+    return below(static_cast<std::uint64_t>(total));
+  }
+  const auto high = static_cast<std::uint64_t>(total >> (sizeof(Word) * 8 - 64));
+  const unsigned bits =
+      high != 0 && sizeof(Word) > 8
+          ? static_cast<unsigned>(sizeof(Word) * 8 - 64 + std::bit_width(high))
+          : static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(total)));
+  const unsigned low = (bits - 25) / 8;
+  const auto top = static_cast<std::uint64_t>((total - 1) >> (8 * low)) + 1;
+  // The low bytes come from those taken ahead, eight at most at a time.
+  Word candidate = 0;
+  do {
+    candidate = below(top);
+    for (unsigned left = low; left > 0;) {
+      const unsigned bytes = std::min(left, 8U);
+      candidate = candidate << (8 * bytes) | whole_bytes(bytes);
+      left -= bytes;
+    }
+  } while (candidate >= total);
+  return candidate;
+}
+
+template std::uint64_t UniformDraws::word_below(std::uint64_t total);
+#ifdef PASSGEN_WIDE_WORD
+template WideWord UniformDraws::word_below(WideWord total);
+#endif
 
 bool retrying_pays(double log2_share) {
   // A candidate costs a few nanoseconds a character and takes 1/share

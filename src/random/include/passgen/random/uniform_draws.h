@@ -6,6 +6,7 @@
 
 #include "passgen/base/wipe.h"
 #include "passgen/numbers/natural.h"
+#include "passgen/numbers/wide_word.h"
 #include "passgen/random/random_pool.h"
 
 namespace passgen {
@@ -65,6 +66,12 @@ class UniformDraws {
   // equally likely; `bytes` is scratch for the bytes it is made of, wiped
   // after use.
   void index_below(const Natural& total, Natural& index, SecretVector<std::uint8_t>& bytes);
+  // The same for a total (not 0) that fits a machine word, as most
+  // pronounceable passwords' counts do: no number of any size is built.
+  std::uint64_t index_below(std::uint64_t total) { return word_below(total); }
+#ifdef PASSGEN_WIDE_WORD
+  WideWord index_below(WideWord total) { return word_below(total); }
+#endif
 
   // The pool it draws its bytes from, for those who map bytes to
   // characters themselves.
@@ -85,6 +92,12 @@ class UniformDraws {
   static constexpr std::uint64_t least_range = std::uint64_t{1} << 56U;
 
   void fill_up();
+  // Takes the next eight bytes (fewer at the pool's end) ahead.
+  void take_ahead();
+  // `count` (1 to 8) whole bytes from those taken ahead, as a number.
+  std::uint64_t whole_bytes(unsigned count);
+  template <typename Word>
+  Word word_below(Word total);
   std::uint32_t draw_again(std::uint64_t count);
   void wipe_kept();
 
