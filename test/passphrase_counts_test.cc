@@ -176,5 +176,34 @@ TEST(PassphraseCounts, WhatCannotBindCostsNoStates) {
   }
 }
 
+// Pieces in any order, as pronounceable passwords are made: the index
+// walks to the same string whether it is a Natural or a machine word, and
+// each index to a different string.
+TEST(PassphraseCounts, InAnyOrderEveryIndexNamesItsOwnStringInEveryArithmetic) {
+  const PassphraseStyle style{list_of("ba\nkin\nna\n"), WordCase::random, "", "12!"};
+  PasswordPolicy rules = bounded(policy("abiknBIKN12!", {"12", "2!"}, 2), 7, 7);
+  const PassphrasePieces pieces =
+      std::get<PassphrasePieces>(fit_to_characters(style, rules.allowed));
+  PassphraseCounts counts(pieces, rules, PassphraseCounts::AnyOrder{2});
+  ASSERT_TRUE(counts.countable());
+  const std::uint64_t total = counts.total().low_word();
+  ASSERT_GT(total, 100U);
+  ASSERT_EQ(counts.total(), Natural(total));
+  std::set<std::uint64_t> seen;
+  for (std::uint64_t i = 0; i < total; ++i) {
+    Choices by_natural(7);
+    by_natural.resize(counts.unrank_any_order(Natural(i), by_natural));
+    Choices by_word(7);
+    by_word.resize(counts.unrank_any_order(i, std::span(by_word)));
+    EXPECT_EQ(by_word, by_natural) << i;
+#ifdef PASSGEN_WIDE_WORD
+    Choices by_wide(7);
+    by_wide.resize(counts.unrank_any_order(WideWord{i}, std::span(by_wide)));
+    EXPECT_EQ(by_wide, by_natural) << i;
+#endif
+    EXPECT_TRUE(seen.insert(key(by_natural)).second) << i;
+  }
+}
+
 }  // namespace
 }  // namespace passgen

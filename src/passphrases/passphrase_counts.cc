@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 
 #include "passgen/rules/password_counts.h"
@@ -35,7 +36,8 @@ std::uint32_t longest_run(std::string_view text) {
 // may go on across the boundary: a word's last and a gap's first, a gap's
 // last and a word's first, and, where a gap may be empty, a word's last and
 // a word's first. Two words never meet across a gap that is never empty.
-CharSet joinable_characters(const PassphrasePieces& pieces) {
+// Pieces in any order meet in every way, two gaps as well.
+CharSet joinable_characters(const PassphrasePieces& pieces, bool any_order) {
   CharSet word_firsts;
   CharSet word_lasts;
   std::string text;
@@ -47,7 +49,7 @@ CharSet joinable_characters(const PassphrasePieces& pieces) {
   }
   CharSet gap_firsts;
   CharSet gap_lasts;
-  bool empty_gap = false;
+  bool empty_gap = any_order;
   for (const std::string& gap : pieces.gaps) {
     empty_gap = empty_gap || gap.empty();
     if (!gap.empty()) {
@@ -55,8 +57,57 @@ CharSet joinable_characters(const PassphrasePieces& pieces) {
       gap_lasts.insert(gap.back());
     }
   }
-  const CharSet joinable = (word_lasts & gap_firsts) | (gap_lasts & word_firsts);
+  CharSet joinable = (word_lasts & gap_firsts) | (gap_lasts & word_firsts);
+  if (any_order) {
+    joinable = joinable | (gap_lasts & gap_firsts);
+  }
   return empty_gap ? joinable | (word_lasts & word_firsts) : joinable;
+}
+
+// In any order, the characters whose runs can never exceed `max_run`, so
+// that they need not be followed across pieces: one that no form is made
+// of alone runs through at most the end of a form, the characters put in
+// (each a gap of its own, `inserts` at most) and the start of the next.
+// Pronounceable passwords' letters run two at most (an n ending one
+// syllable and beginning the next), and the characters put in as many as
+// there are: without this, a limit of two on repeats would make every
+// digit and symbol a dimension of the states.
+CharSet unbinding_characters(const PassphrasePieces& pieces, std::uint32_t inserts,
+                             std::uint32_t max_run) {
+  std::array<std::uint32_t, 128> lead{};
+  std::array<std::uint32_t, 128> trail{};
+  CharSet alone;  // forms made of one character
+  std::string text;
+  for (std::size_t form = 0; form < pieces.form_count(); ++form) {
+    text.clear();
+    pieces.append_form(pieces.form_id(form), text);
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    const std::uint32_t leading = run_from(text, 0);
+    if (leading == text.size()) {
+      alone.insert(text.front());
+    }
+    std::size_t at = text.size() - 1;
+    while (at > 0 && text[at - 1] == text.back()) {
+      --at;
+    }
+    lead.at(first) = std::max(lead.at(first), leading);
+    trail.at(last) = std::max(trail.at(last), static_cast<std::uint32_t>(text.size() - at));
+  }
+  CharSet put_in;
+  for (const std::string& gap : pieces.gaps) {
+    put_in = put_in | CharSet::of(gap);
+  }
+  CharSet unbinding;
+  for (unsigned c = 1; c < 128; ++c) {
+    const auto character = static_cast<char>(c);
+    const std::uint64_t longest =
+        std::uint64_t{trail.at(c)} + lead.at(c) + (put_in.contains(character) ? inserts : 0);
+    if (!alone.contains(character) && longest <= max_run) {
+      unbinding.insert(character);
+    }
+  }
+  return unbinding;
 }
 
 }  // namespace
@@ -80,6 +131,14 @@ std::string PassphraseCounts::too_many() const {
 }
 
 PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy)
+    : PassphraseCounts(pieces, policy, false, 0) {}
+
+PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy,
+                                   AnyOrder order)
+    : PassphraseCounts(pieces, policy, true, order.inserts) {}
+
+PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy,
+                                   bool any_order, std::uint32_t inserts)
     : pieces_(pieces),
       met_by_(128, 0),
       min_length_(policy.min_length),
@@ -108,7 +167,7 @@ PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const Passwor
       most_words_built_whole * std::uint64_t{longest_form} +
       (most_words_built_whole - 1) * std::uint64_t{longest_gap};
   std::uint64_t lengths = 1;
-  if (max_length_ < longest_passphrase) {
+  if (any_order || max_length_ < longest_passphrase) {
     bounded_ = true;
     lengths = std::uint64_t{max_length_} + 1;
   } else if (min_length_ > 1) {
@@ -120,11 +179,18 @@ PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const Passwor
   std::uint64_t runs = 1;
   if (policy.max_consecutive &&
       max_run_ < std::min(longest_passphrase, std::uint64_t{max_length_})) {
-    joinable_ = joinable_characters(pieces).characters();
+    CharSet joinable = joinable_characters(pieces, any_order);
+    if (any_order) {
+      joinable = joinable - unbinding_characters(pieces, inserts, max_run_);
+    }
+    joinable_ = joinable.characters();
     runs = 1 + joinable_.size() * std::uint64_t{max_run_};
   }
   dimensions_ = {std::uint64_t{all_met_} + 1, lengths, runs};
-  const std::uint64_t states = (std::uint64_t{all_met_} + 1) * lengths * runs;
+  any_order_ = any_order;
+  inserts_ = inserts;
+  insert_states_ = any_order ? inserts + 1 : 1;
+  const std::uint64_t states = (std::uint64_t{all_met_} + 1) * lengths * runs * insert_states_;
   if (states > most_states) {
     countable_ = false;
     return;
@@ -134,10 +200,16 @@ PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const Passwor
   runs_matter_ = runs_matter;
   classify_words(false);
   KindIndex index;
-  for (std::uint32_t i = 0; i < pieces.gaps.size(); ++i) {
-    add_kind(gap_kinds_, index, pieces.gaps[i], i, true);
+  // In any order, gaps are only what is put in: none where none is.
+  if (!any_order || inserts > 0) {
+    for (std::uint32_t i = 0; i < pieces.gaps.size(); ++i) {
+      add_kind(gap_kinds_, index, pieces.gaps[i], i, true);
+    }
   }
-  most_words_ = most_countable_words();
+  for (Kind& kind : gap_kinds_) {
+    kind.inserted = any_order ? 1 : 0;
+  }
+  most_words_ = any_order ? 0 : most_countable_words();
 }
 
 std::array<std::uint64_t, 2> PassphraseCounts::cost(std::uint32_t words) const {
@@ -316,6 +388,11 @@ void PassphraseCounts::add_member(std::vector<Kind>& kinds, KindIndex& index, Ki
 }
 
 std::uint32_t PassphraseCounts::next(std::uint32_t state, const Kind& kind) const {
+  const std::uint32_t inserted = state % insert_states_ + kind.inserted;
+  if (inserted > inserts_) {
+    return no_state;
+  }
+  state /= insert_states_;
   const std::uint32_t run = state % runs_;
   const std::uint32_t length = state / runs_ % lengths_;
   const std::uint32_t met = state / runs_ / lengths_;
@@ -343,13 +420,16 @@ std::uint32_t PassphraseCounts::next(std::uint32_t state, const Kind& kind) cons
       new_run = kind.last == 0 ? 0 : 1 + (kind.last - 1) * max_run_ + (kind.trail - 1);
     }
   }
-  return ((met | kind.met) * lengths_ + new_length) * runs_ + new_run;
+  return (((met | kind.met) * lengths_ + new_length) * runs_ + new_run) * insert_states_ + inserted;
 }
 
 bool PassphraseCounts::accepted(std::uint32_t state) const {
+  const std::uint32_t inserted = state % insert_states_;
+  state /= insert_states_;
   const std::uint32_t length = state / runs_ % lengths_;
   const std::uint32_t met = state / runs_ / lengths_;
-  return met == all_met_ && (bounded_ ? length >= min_length_ : length == lengths_ - 1);
+  return met == all_met_ && inserted == inserts_ &&
+         (bounded_ ? length >= min_length_ : length == lengths_ - 1);
 }
 
 void PassphraseCounts::advance(const std::vector<Kind>& kinds, const std::vector<Natural>& from,
@@ -378,7 +458,7 @@ const Natural& PassphraseCounts::total(std::uint32_t words) {
   }
   while (totals_.size() < words) {
     if (totals_.empty()) {
-      row_.assign(std::size_t{all_met_ + 1} * lengths_ * runs_, Natural());
+      row_.assign(state_count(), Natural());
       row_[start()] = Natural(1);
       advance(word_kinds_, row_, scratch_);
       std::swap(row_, scratch_);
@@ -405,7 +485,7 @@ void PassphraseCounts::tabulate(std::uint32_t words) {
   reachable_[0] = {start()};
   // Each state once, however many ways lead to it: a state and a kind of
   // piece are many more pairs than there are states.
-  std::vector<bool> seen(std::size_t{all_met_ + 1} * lengths_ * runs_);
+  std::vector<bool> seen(state_count());
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     const std::vector<Kind>& kinds = piece % 2 == 0 ? word_kinds_ : gap_kinds_;
     std::vector<std::uint32_t>& reached = reachable_[piece + 1];
@@ -493,5 +573,269 @@ bool PassphraseCounts::allows(std::span<const char> passphrase) const {
   return passphrase.size() >= min_length_ && passphrase.size() <= max_length_ &&
          meets_requirements_and_runs(passphrase, met_by_, all_met_, max_run_);
 }
+
+void PassphraseCounts::tabulate_any_order() {
+  if (!members_kept_) {
+    classify_words(true);
+  }
+  const std::size_t kinds = word_kinds_.size() + gap_kinds_.size();
+  // The kinds' sizes and members side by side, gathered once for the
+  // many strings drawn from the same counts.
+  sizes_.clear();
+  // The choices each kind's members stand for, one after another: forms
+  // as they are, gaps after the forms.
+  choice_of_.clear();
+  first_member_.clear();
+  for (const Kind& kind : word_kinds_) {
+    sizes_.push_back(kind.size);
+    first_member_.push_back(static_cast<std::uint32_t>(choice_of_.size()));
+    choice_of_.insert(choice_of_.end(), kind.members.begin(), kind.members.end());
+  }
+  for (const Kind& kind : gap_kinds_) {
+    sizes_.push_back(kind.size);
+    first_member_.push_back(static_cast<std::uint32_t>(choice_of_.size()));
+    for (const std::uint32_t gap : kind.members) {
+      choice_of_.push_back(static_cast<std::uint32_t>(pieces_.form_count()) + gap);
+    }
+  }
+  reciprocals_.clear();
+  for (const std::uint32_t size : sizes_) {
+    reciprocals_.push_back(std::numeric_limits<std::uint64_t>::max() / size);
+  }
+  // Each state reachable from the start once, in the order found, with
+  // where each kind of piece leads from it.
+  std::vector<std::uint32_t> at(state_count(), no_state);
+  // Until every state is known, where a kind leads nowhere.
+  constexpr std::uint32_t nowhere = no_state;
+  reached_ = {start()};
+  at[start()] = 0;
+  moves_.clear();
+  for (std::size_t i = 0; i < reached_.size(); ++i) {
+    for (std::size_t k = 0; k < kinds; ++k) {
+      const Kind& kind =
+          k < word_kinds_.size() ? word_kinds_[k] : gap_kinds_[k - word_kinds_.size()];
+      const std::uint32_t to = next(reached_[i], kind);
+      if (to == no_state) {
+        moves_.push_back(nowhere);
+        continue;
+      }
+      if (at[to] == no_state) {
+        at[to] = static_cast<std::uint32_t>(reached_.size());
+        reached_.push_back(to);
+      }
+      moves_.push_back(at[to]);
+    }
+  }
+  // Leading nowhere is leading past the states, to no ending.
+  for (std::uint32_t& move : moves_) {
+    move = move == nowhere ? static_cast<std::uint32_t>(reached_.size()) : move;
+  }
+  // Every piece lengthens the string, so the endings of the longest come
+  // first and each state's follow from those of longer ones.
+  std::vector<std::uint32_t> order(reached_.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return length_of(reached_[a]) > length_of(reached_[b]);
+  });
+  ends_.assign(reached_.size(), 0);
+  any_order_endings_.assign(reached_.size() + 1, Natural());
+  for (const std::uint32_t i : order) {
+    Natural& endings = any_order_endings_[i];
+    if (accepted(reached_[i])) {
+      ends_[i] = 1;
+      endings = Natural(1);
+    }
+    for (std::size_t k = 0; k < kinds; ++k) {
+      endings.add_product(any_order_endings_[moves_[i * kinds + k]], sizes_[k]);
+    }
+  }
+}
+
+const Natural& PassphraseCounts::total() {
+  if (reached_.empty()) {
+    tabulate_any_order();
+  }
+  return any_order_endings_.front();
+}
+
+namespace {
+
+// What unranking does with a count, for Natural and for machine words
+// alike.
+void take_one(Natural& rest) { rest -= Natural(1); }
+template <typename Word>
+void take_one(Word& rest) {
+  --rest;
+}
+bool is_zero(const Natural& number) { return number.is_zero(); }
+template <typename Word>
+bool is_zero(Word number) {
+  return number == 0;
+}
+void set_product(Natural& to, const Natural& count, std::uint32_t factor) {
+  to.wipe();
+  to.add_product(count, factor);
+}
+template <typename Word>
+void set_product(Word& to, Word count, std::uint32_t factor) {
+  to = count * factor;
+}
+std::uint32_t divide(Natural& number, std::uint32_t divisor, std::uint64_t /*reciprocal*/) {
+  return static_cast<std::uint32_t>(number.divide(divisor));
+}
+// Division by a divisor d known in advance, as a multiplication: with
+// m = floor((2^64 - 1) / d), 2^64 - d * m is at most d, so n * m / 2^64
+// falls short of n / d by n * (2^64 - d * m) / (d * 2^64) <= n / 2^64 < 1,
+// and its floor is the quotient or one less; the remainder tells which.
+// A division takes many times as long on most processors, and unranking
+// divides once for every piece.
+template <typename Word>
+std::uint32_t divide(Word& number, std::uint32_t divisor, std::uint64_t reciprocal) {
+#ifdef PASSGEN_WIDE_WORD
+  if (number <= std::numeric_limits<std::uint64_t>::max()) {
+    const auto n = static_cast<std::uint64_t>(number);
+    auto quotient = static_cast<std::uint64_t>(static_cast<WideWord>(n) * reciprocal >> 64U);
+    std::uint64_t remainder = n - quotient * divisor;
+    if (remainder >= divisor) {
+      ++quotient;
+      remainder -= divisor;
+    }
+    number = quotient;
+    return static_cast<std::uint32_t>(remainder);
+  }
+#else
+  (void)reciprocal;
+#endif
+  const auto remainder = static_cast<std::uint32_t>(number % divisor);
+  number /= divisor;
+  return remainder;
+}
+
+}  // namespace
+
+// The walk that unranking in any order takes, over counts of type Count:
+// at each state, the strings that end there come first, then each kind's
+// block, in which the index is the ending's index times the kind's size
+// plus the member's.
+template <typename Count>
+struct AnyOrderWalk {
+  const std::vector<std::uint32_t>& moves;
+  const std::vector<std::uint8_t>& ends;
+  // For Natural, the endings from each state; for machine words, the
+  // block of each state and kind, worked out in advance.
+  const std::vector<Count>& counts;
+  std::span<const std::uint32_t> sizes;
+  std::span<const std::uint64_t> reciprocals;
+  std::span<const std::uint32_t> first_member;
+  std::span<const std::uint32_t> choice_of;
+
+  // `rest` is the index on entry; kept in a local, so that a machine word
+  // stays in a register.
+  std::size_t run(Count& index, Count& block, std::span<std::uint32_t> choices) const {
+    Count rest = std::move(index);
+    const std::size_t kinds = sizes.size();
+    std::uint32_t at = 0;
+    std::size_t made = 0;
+    for (;;) {
+      if (ends[at] != 0) {
+        if (is_zero(rest)) {
+          break;
+        }
+        take_one(rest);
+      }
+      // A kind that leads nowhere leads to an entry past the states whose
+      // count of endings is 0: its block is empty.
+      std::size_t k = 0;
+      if constexpr (std::is_same_v<Count, Natural>) {
+        for (; k < kinds; ++k) {
+          set_product(block, counts[moves[at * kinds + k]], sizes[k]);
+          if (rest < block) {
+            break;
+          }
+          rest -= block;
+        }
+      } else {
+        // The blocks of machine words are worked out in advance.
+        const Count* const blocks = &counts[at * kinds];
+        for (; k < kinds && rest >= blocks[k]; ++k) {
+          rest -= blocks[k];
+        }
+      }
+      if (k == kinds || made == choices.size()) [[unlikely]] {
+        break;  // only for an index not below total()
+      }
+      const std::uint32_t member = divide(rest, sizes[k], reciprocals[k]);
+      choices[made++] = choice_of[first_member[k] + member];
+      at = moves[at * kinds + k];
+    }
+    index = std::move(rest);
+    return made;
+  }
+};
+
+std::size_t PassphraseCounts::unrank_any_order(const Natural& index,
+                                               std::span<std::uint32_t> choices) {
+  if (reached_.empty()) {
+    tabulate_any_order();
+  }
+  rest_ = index;
+  const AnyOrderWalk<Natural> walk{moves_,       ends_,         any_order_endings_, sizes_,
+                                   reciprocals_, first_member_, choice_of_};
+  const std::size_t made = walk.run(rest_, block_, choices);
+  rest_.wipe();
+  block_.wipe();
+  return made;
+}
+
+template <typename Word>
+const std::vector<Word>& PassphraseCounts::blocks_in_words() {
+  std::vector<Word>* blocks = nullptr;
+  if constexpr (std::is_same_v<Word, std::uint64_t>) {
+    blocks = &blocks64_;
+  }
+#ifdef PASSGEN_WIDE_WORD
+  if constexpr (std::is_same_v<Word, WideWord>) {
+    blocks = &blocks128_;
+  }
+#endif
+  if (blocks->empty()) {
+    if (reached_.empty()) {
+      tabulate_any_order();
+    }
+    // Each block is at most the total, which fits a Word.
+    Natural block;
+    for (std::size_t i = 0; i < moves_.size(); ++i) {
+      block.wipe();
+      block.add_product(any_order_endings_[moves_[i]], sizes_[i % sizes_.size()]);
+      Word word = 0;
+      for (unsigned shift = 0; shift < sizeof(Word) * 8; shift += 64) {
+        word |= static_cast<Word>(block.low_word()) << shift;
+        block >>= 64;
+      }
+      blocks->push_back(word);
+    }
+  }
+  return *blocks;
+}
+
+template <typename Word>
+std::size_t PassphraseCounts::unrank_any_order(Word index, std::span<std::uint32_t> choices) {
+  const std::vector<Word>& blocks = blocks_in_words<Word>();
+  Word block = 0;
+  const AnyOrderWalk<Word> walk{moves_,       ends_,         blocks,    sizes_,
+                                reciprocals_, first_member_, choice_of_};
+  const std::size_t made = walk.run(index, block, choices);
+  wipe(&index, sizeof index);
+  return made;
+}
+
+template std::size_t PassphraseCounts::unrank_any_order<std::uint64_t>(
+    std::uint64_t index, std::span<std::uint32_t> choices);
+#ifdef PASSGEN_WIDE_WORD
+template std::size_t PassphraseCounts::unrank_any_order<WideWord>(WideWord index,
+                                                                  std::span<std::uint32_t> choices);
+#endif
 
 }  // namespace passgen

@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "passgen/base/wipe.h"
 #include "passgen/numbers/natural.h"
+#include "passgen/numbers/wide_word.h"
 #include "passgen/passphrases/passphrase_pieces.h"
 #include "passgen/rules/password_policy.h"
 
@@ -31,8 +33,20 @@ inline constexpr std::uint32_t most_words_built_whole = 128;
 // what has been written so far (requirements met, characters, the last
 // character and its run) a piece at a time, each kind once with its number
 // of pieces.
+//
+// The same counting serves pronounceable passwords, where the pieces come
+// in any order: syllables (the words) and single characters (the gaps),
+// exactly a given number of the latter, and as many syllables as fill the
+// length. There the state also holds how many characters have been put
+// in; the number of pieces is free, so instead of a table for each
+// number of pieces there is one of endings for each state reachable,
+// the length growing with every piece.
 class PassphraseCounts {
  public:
+  // Pieces in any order, `inserts` of them gaps.
+  struct AnyOrder {
+    std::uint32_t inserts = 0;
+  };
   // Beyond this many states counting is refused: with many requirements,
   // a long upper bound and a limit on repeats, the table grows as their
   // product.
@@ -40,6 +54,9 @@ class PassphraseCounts {
 
   // The pieces must outlive it.
   PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy);
+  // Counts pieces in any order instead, up to the policy's upper bound on
+  // the length, which is at most longest_built_whole.
+  PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy, AnyOrder order);
 
   // Whether the states fit most_states: if not, nothing else may be used.
   [[nodiscard]] bool countable() const { return countable_; }
@@ -70,11 +87,24 @@ class PassphraseCounts {
   // Passphrases are numbered in a fixed order, each once.
   void unrank(const Natural& index, std::span<std::uint32_t> choices);
 
+  // In any order: the number of allowed strings of pieces.
+  const Natural& total();
+  // In any order: writes the choices of the allowed string with this
+  // index (below total()), at most one for each character of the upper
+  // bound, and returns how many: forms as their index into the pieces'
+  // forms, gaps as the number of forms plus their index into the gaps.
+  // With `Word` a machine word, total() must fit it.
+  std::size_t unrank_any_order(const Natural& index, std::span<std::uint32_t> choices);
+  template <typename Word>
+  std::size_t unrank_any_order(Word index, std::span<std::uint32_t> choices);
+
   // Whether a passphrase of allowed pieces, as written, meets the
   // requirements, the bounds on its length and the limit on repeats.
   [[nodiscard]] bool allows(std::span<const char> passphrase) const;
 
  private:
+  PassphraseCounts(const PassphrasePieces& pieces, const PasswordPolicy& policy, bool any_order,
+                   std::uint32_t inserts);
   struct Kind {
     std::uint32_t length = 0;
     std::uint32_t met = 0;
@@ -82,7 +112,8 @@ class PassphraseCounts {
     std::uint32_t lead = 0;   // how often the first character comes in a row
     std::uint32_t last = 0;
     std::uint32_t trail = 0;
-    std::uint32_t size = 0;  // how many pieces are of the kind
+    std::uint32_t inserted = 0;  // 1 for a gap put in among pieces in any order
+    std::uint32_t size = 0;      // how many pieces are of the kind
     // Which they are: kept once numbering needs them. The large list in
     // random case has 15552 forms, and counting alone needs only sizes.
     std::vector<std::uint32_t> members;
@@ -110,6 +141,17 @@ class PassphraseCounts {
                          std::uint32_t member, bool keep_member);
   [[nodiscard]] std::uint32_t next(std::uint32_t state, const Kind& kind) const;
   [[nodiscard]] bool accepted(std::uint32_t state) const;
+  [[nodiscard]] std::size_t state_count() const {
+    return std::size_t{all_met_ + 1} * lengths_ * runs_ * insert_states_;
+  }
+  [[nodiscard]] std::uint32_t length_of(std::uint32_t state) const {
+    return state / insert_states_ / runs_ % lengths_;
+  }
+  // In any order: the states reachable, their moves and their endings.
+  void tabulate_any_order();
+  // The block of strings that each state and kind begin, as machine words.
+  template <typename Word>
+  const std::vector<Word>& blocks_in_words();
   [[nodiscard]] static constexpr std::uint32_t start() { return 0; }
   // Applies a piece of `kinds` to the counts of `from`, into `to`.
   void advance(const std::vector<Kind>& kinds, const std::vector<Natural>& from,
@@ -156,6 +198,24 @@ class PassphraseCounts {
   std::vector<std::vector<Natural>> endings_;
   Natural rest_;
   Natural block_;
+  // In any order: how many gaps are put in, and states reachable from the
+  // start with, for each kind (the words' then the gaps'), where it leads
+  // (an index into reached_, or no_state) and the endings from each.
+  bool any_order_ = false;
+  std::uint32_t inserts_ = 0;
+  std::uint32_t insert_states_ = 1;
+  std::vector<std::uint32_t> reached_;
+  std::vector<std::uint32_t> moves_;
+  std::vector<std::uint8_t> ends_;           // whether a string may end there
+  std::vector<std::uint32_t> sizes_;         // of each kind
+  std::vector<std::uint64_t> reciprocals_;   // floor((2^64 - 1) / size), to divide by it
+  std::vector<std::uint32_t> first_member_;  // of each kind, in choice_of_
+  std::vector<std::uint32_t> choice_of_;     // forms, then gaps after the forms
+  std::vector<Natural> any_order_endings_;
+  std::vector<std::uint64_t> blocks64_;
+#ifdef PASSGEN_WIDE_WORD
+  std::vector<WideWord> blocks128_;
+#endif
 };
 
 }  // namespace passgen
