@@ -202,6 +202,7 @@ TEST(CommandLine, BitsVerboseAndWordsSetTheirFields) {
     bool verbose;
     bool words;
     std::string separator;
+    bool pronounceable = false;
   } cases[] = {
       {{"-v", "16"}, Action::passwords, 16, 1, {}, true, false, "-"},
       {{"-v"}, Action::dialogue, 0, 0, {}, true, false, "-"},
@@ -212,6 +213,8 @@ TEST(CommandLine, BitsVerboseAndWordsSetTheirFields) {
       {{"-w"}, Action::dialogue, 0, 0, {}, false, true, "-"},
       {{"-wv", "6", "5", "--separator= "}, Action::passwords, 6, 5, {}, true, true, " "},
       {{"-w", "--separator=", "--bits", "80"}, Action::passwords, 0, 1, 80, false, true, ""},
+      {{"-p", "16", "3"}, Action::passwords, 16, 3, {}, false, false, "-", true},
+      {{"--pronounceable"}, Action::dialogue, 0, 0, {}, false, false, "-", true},
   };
   for (const auto& c : cases) {
     const Command command = parse(c.arguments);
@@ -223,6 +226,7 @@ TEST(CommandLine, BitsVerboseAndWordsSetTheirFields) {
     EXPECT_EQ(command.verbose, c.verbose) << name;
     EXPECT_EQ(command.words, c.words) << name;
     EXPECT_EQ(command.style.separator, c.separator) << name;
+    EXPECT_EQ(command.pronounceable, c.pronounceable) << name;
   }
 }
 
@@ -298,9 +302,19 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
        "invalid separator '\\t': printable ASCII without letters is expected"},
       {{"-w", "0"}, "invalid word count '0': a whole number from 1 to 2147483647 is expected"},
       // Options for passphrases.
-      {{"--case=title", "8"}, "--case is for passphrases: give -w as well"},
+      {{"--case=title", "8"},
+       "--case is for passphrases and pronounceable passwords: give -w or -p as well"},
       {{"--separator-set=12", "8"}, "--separator-set is for passphrases: give -w as well"},
       {{"--word-list=short"}, "--word-list is for passphrases: give -w as well"},
+      {{"-p", "-w", "8"},
+       "-p makes pronounceable passwords, not passphrases: give -p or -w, not both"},
+      {{"-p", "--separator-set=12", "8"},
+       "--separator-set is for passphrases: a pronounceable password has no words to choose or "
+       "separate"},
+      {{"-p", "--separator=", "8"},
+       "--separator is for passphrases: a pronounceable password has no words to choose or "
+       "separate"},
+      {{"--list-syllables", "8"}, "--list-syllables takes no operand and no --list-sites"},
       {{"-w", "--case=upper"}, "invalid case 'upper': lower, title or random is expected"},
       {{"-w", "--separator-set=1a"},
        "invalid separator set '1a': printable ASCII without letters, at least one character and "
@@ -462,6 +476,17 @@ TEST(CommandLine, ListSitesListsEveryKnownDomain) {
         "digit; required: [-!#$%&'()*+/:;=?@[^_`{|}~]];"}) {
     EXPECT_EQ(std::ranges::count(verbose.listing, line), 1) << line;
   }
+}
+
+TEST(CommandLine, ListSyllablesListsTheTable) {
+  const Command command = parse({"--list-syllables"});
+  EXPECT_EQ(command.action, Action::list_syllables);
+  ASSERT_EQ(command.listing.size(), 472U);
+  EXPECT_EQ(command.listing.front(), "ba");
+  EXPECT_TRUE(std::ranges::is_sorted(command.listing));
+  // --case goes with -p as with -w, and is remembered as given.
+  EXPECT_TRUE(parse({"-p", "--case=title", "12"}).case_given);
+  EXPECT_FALSE(parse({"-p", "12"}).case_given);
 }
 
 TEST(CommandLine, SiteProblemsComeInTheOrderOptionsFilesLookup) {

@@ -379,6 +379,49 @@ TEST(Program, EveryPassphraseMeetsTheRulesItWasMadeFor) {
   }
 }
 
+TEST(Program, EveryPronounceablePasswordMeetsTheRulesItWasMadeFor) {
+  // A character for each requirement no syllable meets, and every rule
+  // for the whole password.
+  const struct {
+    std::vector<const char*> arguments;
+    const char* rules;  // as --rules, for the check
+    std::size_t inserted;
+  } cases[] = {
+      {{"-p", "-y", "16", "200"}, nullptr, 2},
+      {{"-p", "--rules", "required: digit; required: [012345!]; allowed: lower", "12", "200"},
+       "required: digit; required: [012345!]; allowed: lower",
+       2},
+      {{"-p", "--rules", "required: upper; required: digit; allowed: lower; max-consecutive: 1",
+        "20", "200"},
+       "required: upper; required: digit; allowed: lower; max-consecutive: 1",
+       1},
+      {{"-p", "-B", "--case=title", "10", "200"}, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = run_arguments(c.arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const PasswordPolicy policy = std::get<PasswordPolicy>(make_policy(
+        c.rules == nullptr ? testing::options(std::nullopt, classes::punctuation)
+                           : testing::options(std::get<PasswordRules>(parse_rules(c.rules)))));
+    std::size_t checked = 0;
+    std::size_t start = 0;
+    for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string_view password = std::string_view(result.out).substr(start, end - start);
+      if (c.rules != nullptr || c.inserted > 0) {
+        EXPECT_TRUE(testing::meets(policy, password)) << password;
+      }
+      const auto letters = CharSet(classes::upper | classes::lower);
+      EXPECT_EQ(static_cast<std::size_t>(
+                    std::ranges::count_if(password, [&](char x) { return !letters.contains(x); })),
+                c.inserted)
+          << password;
+      ++checked;
+    }
+    EXPECT_EQ(checked, 200U);
+  }
+}
+
 TEST(Program, EveryKnownSitesPasswordsMeetItsRulesAndThoseOfItsSharedAccounts) {
   SiteTable sites;
   std::vector<std::string> hosts;

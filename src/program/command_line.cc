@@ -11,6 +11,7 @@
 #include "passgen/numbers/whole_number.h"
 #include "passgen/passphrases/passphrase_parsing.h"
 #include "passgen/passphrases/passphrase_pieces.h"
+#include "passgen/passphrases/syllables.h"
 #include "passgen/passphrases/word_list.h"
 #include "passgen/program/file_reader.h"
 #include "passgen/rules/password_rules.h"
@@ -269,6 +270,7 @@ struct Options {
   std::optional<std::string> site;
   std::vector<std::string> sites_files;
   bool list_sites = false;
+  bool list_syllables = false;
   std::optional<Command::Action> stop;  // --help or --version: nothing more is read
 };
 
@@ -289,7 +291,7 @@ struct OptionRow {
 
 constexpr int long_only = 256;
 
-constexpr std::array<OptionRow, 16> option_table = {{
+constexpr std::array<OptionRow, 18> option_table = {{
     {"help", 'h', no_argument,
      [](Options& o, std::string_view, bool) -> Problem {
        o.stop = Command::Action::help;
@@ -381,7 +383,7 @@ constexpr std::array<OptionRow, 16> option_table = {{
                 "': lower, title or random is expected";
        }
        o.command.style.word_case = *word_case;
-       o.passphrase_option = "--case";
+       o.command.case_given = true;
        return {};
      }},
     {"word-list", long_only + 3, required_argument,
@@ -402,6 +404,16 @@ constexpr std::array<OptionRow, 16> option_table = {{
     {"list-sites", long_only + 6, no_argument,
      [](Options& o, std::string_view, bool) -> Problem {
        o.list_sites = true;
+       return {};
+     }},
+    {"pronounceable", 'p', no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.command.pronounceable = true;
+       return {};
+     }},
+    {"list-syllables", long_only + 7, no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.list_syllables = true;
        return {};
      }},
 }};
@@ -560,17 +572,30 @@ Problem check_combinations(Options& options, bool operands) {
   if (options.separator_given && !command.style.separator_set.empty()) {
     return "--separator and --separator-set exclude each other";
   }
+  if (command.pronounceable && command.words) {
+    return "-p makes pronounceable passwords, not passphrases: give -p or -w, not both";
+  }
+  if (command.pronounceable && (options.separator_given || !options.passphrase_option.empty())) {
+    return (options.separator_given ? std::string("--separator") : options.passphrase_option) +
+           " is for passphrases: a pronounceable password has no words to choose or separate";
+  }
   if (options.separator_given && !command.words) {
     return "--separator is for passphrases: give -w as well";
   }
   if (!options.passphrase_option.empty() && !command.words) {
     return options.passphrase_option + " is for passphrases: give -w as well";
   }
+  if (command.case_given && !command.words && !command.pronounceable) {
+    return "--case is for passphrases and pronounceable passwords: give -w or -p as well";
+  }
   if (!options.sites_files.empty() && !options.site && !options.list_sites) {
     return "--sites-file is for --site and --list-sites";
   }
   if (options.list_sites && (options.site || operands)) {
     return "--list-sites takes no operand and no --site";
+  }
+  if (options.list_syllables && (operands || options.list_sites)) {
+    return "--list-syllables takes no operand and no --list-sites";
   }
   return std::nullopt;
 }
@@ -668,6 +693,14 @@ Problem settle(std::span<const char* const> arguments, std::span<char* const> op
   SiteTable sites;
   if (auto problem = read_files(options, sites)) {
     return problem;
+  }
+  if (options.list_syllables) {
+    command = with_action(Command::Action::list_syllables);
+    const WordList table = syllables();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      command.listing.emplace_back(table[i]);
+    }
+    return std::nullopt;
   }
   if (options.list_sites) {
     const bool verbose = command.verbose;

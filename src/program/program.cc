@@ -14,6 +14,7 @@
 #include "passgen/numbers/strength.h"
 #include "passgen/passphrases/constrained_passphrases.h"
 #include "passgen/passphrases/passphrases.h"
+#include "passgen/passphrases/pronounceable_passwords.h"
 #include "passgen/passwords/password_maker.h"
 #include "passgen/random/random_pool.h"
 #include "passgen/random/uniform_draws.h"
@@ -74,6 +75,11 @@ std::string lower_limit_of(const Command& command, LengthRange lengths) {
   return shortest;
 }
 
+// Whether passwords of characters are built whole, and so capped.
+bool built_whole(const Command& command) {
+  return !command.words && (command.policy.constrained() || command.pronounceable);
+}
+
 // Why the settings allow no length beyond `lengths.longest`.
 std::string limit_of(const Command& command, LengthRange lengths) {
   std::string longest = std::to_string(lengths.longest);
@@ -81,7 +87,7 @@ std::string limit_of(const Command& command, LengthRange lengths) {
       lengths.longest == command.policy.max_length) {
     return longest + " (" + bound_by(command.max_length_by, "maxlength") + ")";
   }
-  if (!command.words && command.policy.constrained() && lengths.longest == longest_built_whole) {
+  if (built_whole(command) && lengths.longest == longest_built_whole) {
     return longest + " (the most for a password built whole)";
   }
   return longest;
@@ -89,7 +95,7 @@ std::string limit_of(const Command& command, LengthRange lengths) {
 
 // Why settings that allow no length do: up to where, and why not beyond.
 std::string no_length(const Command& command, LengthRange lengths) {
-  if (!command.words && command.policy.constrained() && lengths.longest == longest_built_whole &&
+  if (built_whole(command) && lengths.longest == longest_built_whole &&
       command.policy.max_length > longest_built_whole) {
     return "no password of up to " + std::to_string(longest_built_whole) +
            " characters meets these settings, and passgen makes none longer where a password must "
@@ -139,6 +145,11 @@ std::unique_ptr<PasswordMaker> make_maker(const Command& command, UniformDraws& 
   }
   if (command.words) {
     return std::make_unique<Passphrases>(draws, command.style);
+  }
+  if (command.pronounceable) {
+    return std::make_unique<PronounceablePasswords>(
+        draws, command.case_given ? std::optional(command.style.word_case) : std::nullopt,
+        command.policy);
   }
   return make_character_maker(draws, command.policy);
 }
@@ -202,6 +213,13 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
     }
     length = static_cast<std::uint32_t>(command.length);
   }
+  // A length chosen for its strength may still be one the maker cannot
+  // serve (pronounceable passwords with too many states to count).
+  if (command.bits || site_default) {
+    if (auto why = maker.refusal(length)) {
+      return usage_error(console, *why);
+    }
+  }
   if (command.verbose && !strength_stated) {
     state_strength(console, maker.bits(length));
   }
@@ -219,6 +237,7 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       write_lines(out, version_lines());
       break;
     case Command::Action::list_sites:
+    case Command::Action::list_syllables:
       write_lines(out,
                   std::vector<std::string_view>(command.listing.begin(), command.listing.end()));
       break;

@@ -29,12 +29,13 @@ inline constexpr std::size_t largest_sites_file = std::size_t{64} * 1024 * 1024;
 // What the command line asks for.
 struct Command {
   enum class Action {
-    dialogue,     // no operand: ask for lengths until the input ends
-    passwords,    // LENGTH [COUNT], or --bits N [COUNT]: that many, one a line
-    help,         // -h, --help
-    version,      // -V, --version
-    list_sites,   // --list-sites: `listing`
-    usage_error,  // anything else; `problem` says what
+    dialogue,        // no operand: ask for lengths until the input ends
+    passwords,       // LENGTH [COUNT], or --bits N [COUNT]: that many, one a line
+    help,            // -h, --help
+    version,         // -V, --version
+    list_sites,      // --list-sites: `listing`
+    list_syllables,  // --list-syllables: `listing`
+    usage_error,     // anything else; `problem` says what
   };
   Action action = Action::dialogue;
   std::int32_t length = 0;  // for passwords, unless `bits` chooses it
@@ -48,6 +49,8 @@ struct Command {
   // are drawn.
   bool words_follow_policy = false;
   PassphraseStyle style;           // --word-list, --case, --separator(-set)
+  bool case_given = false;         // --case, which -p otherwise chooses
+  bool pronounceable = false;      // -p: syllables, LENGTH counting characters
   std::optional<SiteLookup> site;  // --site
   // Where the policy's bounds on the length come from, for messages: a
   // site, "--rules", or nothing.
