@@ -238,6 +238,7 @@ def main():
 
     for arguments, count in ((["16"], REQUESTS), (["-y", "16"], REQUESTS),
                              (["--site", "apple.com", "16"], REQUESTS), (["-w", "6"], REQUESTS),
+                             (["-p", "16"], REQUESTS), (["-p", "-y", "16"], REQUESTS),
                              ([str(BILLION)], 1)):
         bytes_drawn(arguments, count)
 
@@ -329,6 +330,17 @@ def main():
            Command([passgen, "--site", "apple.com", "16", str(REQUESTS)]),
            Command([passgen, "-y", "16", str(REQUESTS)]), "passgen -y 16 1000000", 1.5, 9)
     peak("passgen --site apple.com", passgen_site)
+
+    # Pronounceable passwords against passwords of characters: each counted
+    # exactly and drawn by its index.
+    passgen_pronounceable = Command([passgen, "-p", "16"])
+    start_up("passgen -p 16", passgen_pronounceable, passgen_one, "passgen 16", 1.1)
+    slower("passgen -p 16 1000000", Command([passgen, "-p", "16", str(REQUESTS)]),
+           Command([passgen, "16", str(REQUESTS)]), "passgen 16 1000000", 3, 9)
+    slower("passgen -p -y 16 1000000", Command([passgen, "-p", "-y", "16", str(REQUESTS)]),
+           Command([passgen, "-y", "16", str(REQUESTS)]), "passgen -y 16 1000000", 4, 9)
+    peak("passgen -p --site apple.com", Command([passgen, "-p", "--site", "apple.com"]))
+
     sites_file = answer_file("sites.json", sites_json(5_000_000))
     with_file = Command([passgen, f"--sites-file={sites_file}", "--site", "example.com"],
                         quiet=True)
