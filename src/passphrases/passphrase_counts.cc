@@ -198,7 +198,8 @@ PassphraseCounts::PassphraseCounts(const PassphrasePieces& pieces, const Passwor
   lengths_ = static_cast<std::uint32_t>(lengths);
   runs_ = static_cast<std::uint32_t>(runs);
   runs_matter_ = runs_matter;
-  classify_words(false);
+  // Pieces in any order are numbered whenever they are counted.
+  classify_words(any_order);
   KindIndex index;
   // In any order, gaps are only what is put in: none where none is.
   if (!any_order || inserts > 0) {
@@ -723,55 +724,104 @@ template <typename Count>
 struct AnyOrderWalk {
   const std::vector<std::uint32_t>& moves;
   const std::vector<std::uint8_t>& ends;
-  // For Natural, the endings from each state; for machine words, the
-  // block of each state and kind, worked out in advance.
+  // For Natural, the endings from each state; for machine words, where
+  // the block of each state and kind ends, worked out in advance.
   const std::vector<Count>& counts;
   std::span<const std::uint32_t> sizes;
   std::span<const std::uint64_t> reciprocals;
   std::span<const std::uint32_t> first_member;
   std::span<const std::uint32_t> choice_of;
 
-  // `rest` is the index on entry; kept in a local, so that a machine word
-  // stays in a register.
-  std::size_t run(Count& index, Count& block, std::span<std::uint32_t> choices) const {
-    Count rest = std::move(index);
-    const std::size_t kinds = sizes.size();
+  // Where a walk is: the index left, the state, the choices made.
+  struct Place {
+    Count rest;
+    std::span<std::uint32_t> choices;
     std::uint32_t at = 0;
     std::size_t made = 0;
-    for (;;) {
-      if (ends[at] != 0) {
-        if (is_zero(rest)) {
+  };
+
+  // Takes a piece; false at the end of the string. A kind that leads
+  // nowhere leads to an entry past the states whose count of endings is
+  // 0: its block is empty. The walk's place comes in locals of the
+  // caller, so that a store of a choice cannot be taken to change it
+  // and it stays in registers.
+  [[gnu::always_inline]] inline bool step(Count& rest, std::uint32_t& at, std::size_t& made,
+                                          std::uint32_t* choices, std::size_t room,
+                                          Count& block) const {
+    if (ends[at] != 0) {
+      if (is_zero(rest)) {
+        return false;
+      }
+      take_one(rest);
+    }
+    const std::size_t kinds = sizes.size();
+    std::size_t k = 0;
+    if constexpr (std::is_same_v<Count, Natural>) {
+      for (; k < kinds; ++k) {
+        set_product(block, counts[moves[at * kinds + k]], sizes[k]);
+        if (rest < block) {
           break;
         }
-        take_one(rest);
+        rest -= block;
       }
-      // A kind that leads nowhere leads to an entry past the states whose
-      // count of endings is 0: its block is empty.
-      std::size_t k = 0;
-      if constexpr (std::is_same_v<Count, Natural>) {
-        for (; k < kinds; ++k) {
-          set_product(block, counts[moves[at * kinds + k]], sizes[k]);
-          if (rest < block) {
-            break;
-          }
-          rest -= block;
-        }
-      } else {
-        // The blocks of machine words are worked out in advance.
-        const Count* const blocks = &counts[at * kinds];
-        for (; k < kinds && rest >= blocks[k]; ++k) {
-          rest -= blocks[k];
-        }
+    } else {
+      // Where each kind's block ends, summed in advance (with a 0 first):
+      // the index is in the block of the ends at or below it, counted
+      // without a branch on it, as random choices would mispredict one
+      // at most pieces.
+      const Count* const ends_of = &counts[at * (kinds + 1)];
+      for (std::size_t j = 1; j <= kinds; ++j) {
+        k += rest >= ends_of[j] ? 1 : 0;
       }
-      if (k == kinds || made == choices.size()) [[unlikely]] {
-        break;  // only for an index not below total()
-      }
-      const std::uint32_t member = divide(rest, sizes[k], reciprocals[k]);
-      choices[made++] = choice_of[first_member[k] + member];
-      at = moves[at * kinds + k];
+      rest -= ends_of[k];
     }
-    index = std::move(rest);
+    if (k == kinds || made == room) [[unlikely]] {
+      return false;  // only for an index not below total()
+    }
+    const std::uint32_t member = divide(rest, sizes[k], reciprocals[k]);
+    choices[made++] = choice_of[first_member[k] + member];
+    at = moves[at * kinds + k];
+    return true;
+  }
+
+  std::size_t run(Place& place, Count& block) const {
+    Count rest = std::move(place.rest);
+    std::uint32_t at = 0;
+    std::size_t made = 0;
+    while (step(rest, at, made, place.choices.data(), place.choices.size(), block)) {
+    }
+    place.rest = std::move(rest);
+    place.made = made;
     return made;
+  }
+
+  // Two walks side by side: each is a chain of loads and multiplications
+  // that wait on one another, and two of them keep the processor busy
+  // where a single one would leave it waiting.
+  void run_two(Place& first, Place& second) const {
+    Count block{};
+    Count rest_1 = first.rest;
+    Count rest_2 = second.rest;
+    std::uint32_t at_1 = 0;
+    std::uint32_t at_2 = 0;
+    std::size_t made_1 = 0;
+    std::size_t made_2 = 0;
+    std::uint32_t* const out_1 = first.choices.data();
+    std::uint32_t* const out_2 = second.choices.data();
+    bool going_1 = true;
+    bool going_2 = true;
+    while (going_1 && going_2) {
+      going_1 = step(rest_1, at_1, made_1, out_1, first.choices.size(), block);
+      going_2 = step(rest_2, at_2, made_2, out_2, second.choices.size(), block);
+    }
+    while (going_1 && step(rest_1, at_1, made_1, out_1, first.choices.size(), block)) {
+    }
+    while (going_2 && step(rest_2, at_2, made_2, out_2, second.choices.size(), block)) {
+    }
+    first.made = made_1;
+    second.made = made_2;
+    wipe(&rest_1, sizeof rest_1);
+    wipe(&rest_2, sizeof rest_2);
   }
 };
 
@@ -780,11 +830,11 @@ std::size_t PassphraseCounts::unrank_any_order(const Natural& index,
   if (reached_.empty()) {
     tabulate_any_order();
   }
-  rest_ = index;
   const AnyOrderWalk<Natural> walk{moves_,       ends_,         any_order_endings_, sizes_,
                                    reciprocals_, first_member_, choice_of_};
-  const std::size_t made = walk.run(rest_, block_, choices);
-  rest_.wipe();
+  AnyOrderWalk<Natural>::Place place{index, choices};
+  const std::size_t made = walk.run(place, block_);
+  place.rest.wipe();
   block_.wipe();
   return made;
 }
@@ -804,17 +854,23 @@ const std::vector<Word>& PassphraseCounts::blocks_in_words() {
     if (reached_.empty()) {
       tabulate_any_order();
     }
-    // Each block is at most the total, which fits a Word.
-    Natural block;
-    for (std::size_t i = 0; i < moves_.size(); ++i) {
-      block.wipe();
-      block.add_product(any_order_endings_[moves_[i]], sizes_[i % sizes_.size()]);
-      Word word = 0;
-      for (unsigned shift = 0; shift < sizeof(Word) * 8; shift += 64) {
-        word |= static_cast<Word>(block.low_word()) << shift;
-        block >>= 64;
+    // Each state's blocks end at most at the total, which fits a Word.
+    const std::size_t kinds = sizes_.size();
+    Natural end;
+    Natural high;
+    for (std::size_t i = 0; i < moves_.size(); i += kinds) {
+      end.wipe();
+      blocks->push_back(0);
+      for (std::size_t k = 0; k < kinds; ++k) {
+        end.add_product(any_order_endings_[moves_[i + k]], sizes_[k]);
+        high = end;
+        Word word = 0;
+        for (unsigned shift = 0; shift < sizeof(Word) * 8; shift += 64) {
+          word |= static_cast<Word>(high.low_word()) << shift;
+          high >>= 64;
+        }
+        blocks->push_back(word);
       }
-      blocks->push_back(word);
     }
   }
   return *blocks;
@@ -823,14 +879,37 @@ const std::vector<Word>& PassphraseCounts::blocks_in_words() {
 template <typename Word>
 std::size_t PassphraseCounts::unrank_any_order(Word index, std::span<std::uint32_t> choices) {
   const std::vector<Word>& blocks = blocks_in_words<Word>();
-  Word block = 0;
   const AnyOrderWalk<Word> walk{moves_,       ends_,         blocks,    sizes_,
                                 reciprocals_, first_member_, choice_of_};
-  const std::size_t made = walk.run(index, block, choices);
+  typename AnyOrderWalk<Word>::Place place{index, choices};
+  Word block = 0;
+  const std::size_t made = walk.run(place, block);
   wipe(&index, sizeof index);
+  wipe(&place.rest, sizeof place.rest);
   return made;
 }
 
+template <typename Word>
+std::array<std::size_t, 2> PassphraseCounts::unrank_any_order(
+    std::array<Word, 2> indexes, std::array<std::span<std::uint32_t>, 2> choices) {
+  const std::vector<Word>& blocks = blocks_in_words<Word>();
+  const AnyOrderWalk<Word> walk{moves_,       ends_,         blocks,    sizes_,
+                                reciprocals_, first_member_, choice_of_};
+  typename AnyOrderWalk<Word>::Place first{indexes[0], choices[0]};
+  typename AnyOrderWalk<Word>::Place second{indexes[1], choices[1]};
+  walk.run_two(first, second);
+  wipe(indexes.data(), sizeof indexes);
+  wipe(&first.rest, sizeof first.rest);
+  wipe(&second.rest, sizeof second.rest);
+  return {first.made, second.made};
+}
+
+template std::array<std::size_t, 2> PassphraseCounts::unrank_any_order<std::uint64_t>(
+    std::array<std::uint64_t, 2> indexes, std::array<std::span<std::uint32_t>, 2> choices);
+#ifdef PASSGEN_WIDE_WORD
+template std::array<std::size_t, 2> PassphraseCounts::unrank_any_order<WideWord>(
+    std::array<WideWord, 2> indexes, std::array<std::span<std::uint32_t>, 2> choices);
+#endif
 template std::size_t PassphraseCounts::unrank_any_order<std::uint64_t>(
     std::uint64_t index, std::span<std::uint32_t> choices);
 #ifdef PASSGEN_WIDE_WORD

@@ -16,12 +16,27 @@ namespace {
 
 // Every character some allowed form of a syllable holds.
 CharSet held_by(const PassphrasePieces& pieces) {
+  if (pieces.listed_forms.empty()) {
+    // Every syllable has the same forms: the table's facts tell.
+    const WordFacts& facts = pieces.style.words.facts();
+    const bool listed = pieces.stride == 1 || pieces.offset == 0;
+    const bool title = pieces.stride == 1 || pieces.offset == 1;
+    CharSet capitals;
+    for (const char c : facts.firsts.characters()) {
+      capitals.insert(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    return facts.rests | (listed ? facts.firsts : CharSet()) | (title ? capitals : CharSet());
+  }
   CharSet held;
-  std::string text;
   for (std::size_t form = 0; form < pieces.form_count(); ++form) {
-    text.clear();
-    pieces.append_form(pieces.form_id(form), text);
-    held = held | CharSet::of(text);
+    const std::uint32_t id = pieces.form_id(form);
+    const std::string_view syllable = pieces.style.words[id >> 1U];
+    for (const char c : syllable.substr(1)) {
+      held.insert(c);
+    }
+    const char first = syllable[0];
+    const bool capital = (id & 1U) != 0 && first >= 'a' && first <= 'z';
+    held.insert(capital ? static_cast<char>(first - 'a' + 'A') : first);
   }
   return held;
 }
@@ -97,7 +112,7 @@ PronounceablePasswords::PronounceablePasswords(UniformDraws& draws,
     pieces_.gaps.emplace_back();  // never put in: the counts need a gap to read
   }
   shortest_syllable_ = static_cast<std::uint32_t>(pieces_.style.words.shortest());
-  for (std::size_t form = 0; form < pieces_.form_count(); ++form) {
+  for (std::size_t form = 0; !pieces_.listed_forms.empty() && form < pieces_.form_count(); ++form) {
     shortest_syllable_ = std::min(
         shortest_syllable_, static_cast<std::uint32_t>(pieces_.form_size(pieces_.form_id(form))));
   }
@@ -205,42 +220,61 @@ void PronounceablePasswords::prepare(std::uint32_t length) {
     total128_ = static_cast<WideWord>(high.low_word()) << 64U | total64_;
 #endif
     prepared_length_ = length;
-    choices_.resize(length);  // a piece holds a character at least
+    choices_.resize(2 * std::size_t{length});  // a piece holds a character at least
   }
 }
 
-std::size_t PronounceablePasswords::fill(char* text) {
+std::size_t PronounceablePasswords::choose(std::span<std::uint32_t> choices) {
   PassphraseCounts& counts = *prepared_;
-  const std::span<std::uint32_t> choices(choices_);
-  std::size_t made = 0;
   if (total_bits_ <= 64) {
-    made = counts.unrank_any_order(draws_.index_below(total64_), choices);
-#ifdef PASSGEN_WIDE_WORD
-  } else if (total_bits_ <= 128) {
-    made = counts.unrank_any_order(draws_.index_below(total128_), choices);
-#endif
-  } else {
-    draws_.index_below(counts.total(), index_, bytes_);
-    made = counts.unrank_any_order(index_, choices);
-    index_.wipe();
+    return counts.unrank_any_order(draws_.index_below(total64_), choices);
   }
+#ifdef PASSGEN_WIDE_WORD
+  if (total_bits_ <= 128) {
+    return counts.unrank_any_order(draws_.index_below(total128_), choices);
+  }
+#endif
+  draws_.index_below(counts.total(), index_, bytes_);
+  const std::size_t made = counts.unrank_any_order(index_, choices);
+  index_.wipe();
+  return made;
+}
+
+std::array<std::size_t, 2> PronounceablePasswords::choose_two(
+    std::array<std::span<std::uint32_t>, 2> choices) {
+  PassphraseCounts& counts = *prepared_;
+  if (total_bits_ <= 64) {
+    const std::uint64_t first = draws_.index_below(total64_);
+    return counts.unrank_any_order(std::array{first, draws_.index_below(total64_)}, choices);
+  }
+#ifdef PASSGEN_WIDE_WORD
+  if (total_bits_ <= 128) {
+    const WideWord first = draws_.index_below(total128_);
+    return counts.unrank_any_order(std::array{first, draws_.index_below(total128_)}, choices);
+  }
+#endif
+  const std::size_t first = choose(choices[0]);
+  return {first, choose(choices[1])};
+}
+
+std::size_t PronounceablePasswords::write_text(std::span<const std::uint32_t> choices,
+                                               char* text) const {
   std::size_t at = 0;
   if (!piece_texts_.empty()) {
     // Eight bytes a piece, the text having room for them past its end.
-    for (std::size_t i = 0; i < made; ++i) {
-      const Piece& piece = piece_texts_[choices[i]];
+    for (const std::uint32_t choice : choices) {
+      const Piece& piece = piece_texts_[choice];
       std::memcpy(text + at, piece.text.data(), piece.text.size());
       at += piece.size;
     }
-  } else {
-    const auto forms = static_cast<std::uint32_t>(pieces_.form_count());
-    for (std::size_t i = 0; i < made; ++i) {
-      const std::uint32_t choice = choices[i];
-      if (choice < forms) {
-        at += pieces_.write_form(pieces_.form_id(choice), text + at);
-      } else {
-        text[at++] = pieces_.gaps[choice - forms][0];
-      }
+    return at;
+  }
+  const auto forms = static_cast<std::uint32_t>(pieces_.form_count());
+  for (const std::uint32_t choice : choices) {
+    if (choice < forms) {
+      at += pieces_.write_form(pieces_.form_id(choice), text + at);
+    } else {
+      text[at++] = pieces_.gaps[choice - forms][0];
     }
   }
   return at;
@@ -249,7 +283,8 @@ std::size_t PronounceablePasswords::fill(char* text) {
 void PronounceablePasswords::write(std::uint32_t length, OutputBuffer& out) {
   prepare(length);
   text_.resize(std::size_t{length} + Piece{}.text.size());
-  const std::size_t size = fill(text_.data());
+  const std::span<std::uint32_t> choices(choices_.data(), length);
+  const std::size_t size = write_text(choices.first(choose(choices)), text_.data());
   // The password stays here until the next overwrites it or forget()
   // wipes it: the output buffer holds it as long.
   out.write(std::string_view(text_.data(), size));
@@ -267,10 +302,18 @@ void PronounceablePasswords::write_lines(std::uint32_t length, std::uint32_t cou
   }
   prepare(length);
   text_.resize(batch + Piece{}.text.size());
+  const std::span<std::uint32_t> first(choices_.data(), length);
+  const std::span<std::uint32_t> second(choices_.data() + length, length);
   while (count > 0) {
     const std::uint32_t lines = std::min<std::uint32_t>(count, batch / length);
-    for (std::uint32_t line = 0; line < lines; ++line) {
-      fill(text_.data() + std::size_t{line} * length);
+    for (std::uint32_t line = 0; line + 1 < lines; line += 2) {
+      const auto [one, other] = choose_two({first, second});
+      char* const text = text_.data() + std::size_t{line} * length;
+      write_text(first.first(one), text);
+      write_text(second.first(other), text + length);
+    }
+    if (lines % 2 != 0) {
+      write_text(first.first(choose(first)), text_.data() + std::size_t{lines - 1} * length);
     }
     const std::span<const char> made(text_.data(), std::size_t{lines} * length);
     out.write_lines(made, length);

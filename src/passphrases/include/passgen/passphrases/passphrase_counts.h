@@ -97,6 +97,11 @@ class PassphraseCounts {
   std::size_t unrank_any_order(const Natural& index, std::span<std::uint32_t> choices);
   template <typename Word>
   std::size_t unrank_any_order(Word index, std::span<std::uint32_t> choices);
+  // Two at once, quicker than one after the other; returns how many
+  // choices each got.
+  template <typename Word>
+  std::array<std::size_t, 2> unrank_any_order(std::array<Word, 2> indexes,
+                                              std::array<std::span<std::uint32_t>, 2> choices);
 
   // Whether a passphrase of allowed pieces, as written, meets the
   // requirements, the bounds on its length and the limit on repeats.
@@ -149,7 +154,8 @@ class PassphraseCounts {
   }
   // In any order: the states reachable, their moves and their endings.
   void tabulate_any_order();
-  // The block of strings that each state and kind begin, as machine words.
+  // Where the block of strings of each state and kind ends, as machine
+  // words: for each state a 0, then the sums of its blocks in turn.
   template <typename Word>
   const std::vector<Word>& blocks_in_words();
   [[nodiscard]] static constexpr std::uint32_t start() { return 0; }

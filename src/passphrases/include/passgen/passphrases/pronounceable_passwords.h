@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,14 @@ class PronounceablePasswords final : public PasswordMaker {
   PassphraseCounts& counts_for(std::uint32_t length) const;
   // Makes the counts of `length` the ones fill() draws from.
   void prepare(std::uint32_t length);
-  // Writes a password of the prepared length to `text`, which has room
-  // for eight bytes more; returns its size.
-  std::size_t fill(char* text);
+  // Draws a password of the prepared length, its pieces into `choices`
+  // (room for one a character); returns how many. Two at once are
+  // quicker.
+  std::size_t choose(std::span<std::uint32_t> choices);
+  std::array<std::size_t, 2> choose_two(std::array<std::span<std::uint32_t>, 2> choices);
+  // Writes the text of the pieces chosen to `text`, which has room for
+  // eight bytes past its end; returns its size.
+  std::size_t write_text(std::span<const std::uint32_t> choices, char* text) const;
 
   UniformDraws& draws_;
   PasswordPolicy policy_;
