@@ -60,7 +60,8 @@ _passgen() {
     # both ways, since its argument may be left out.
     mapfile -t COMPREPLY < <(compgen -W '-h --help -V --version -y --symbols --symbols=
       -B --no-ambiguous -x --exclude= -r --rules= -v --verbose -b --bits= -w --words
-      --word-list= --case= --separator= --separator-set= --site= --sites-file= --list-sites' \
+      -p --pronounceable --word-list= --case= --separator= --separator-set= --site= --sites-file=
+      --list-sites --list-syllables' \
       -- "$cur")
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
       compopt -o nospace 2>/dev/null

@@ -30,11 +30,13 @@ complete -c passgen -s r -l rules -x -d "Follow a site's password rules" \
 complete -c passgen -s v -l verbose -d 'State the strength in bits on standard error'
 complete -c passgen -s b -l bits -x -d 'Use the shortest length that reaches N bits'
 complete -c passgen -s w -l words -d 'Make passphrases: LENGTH counts words'
+complete -c passgen -s p -l pronounceable -d 'Make pronounceable passwords of syllables'
 complete -c passgen -l word-list -r -F -a 'large short' -d 'Draw the words from a built-in list or a file'
-complete -c passgen -l case -x -a 'lower title random' -d 'Write each word as listed, title or either'
+complete -c passgen -l case -x -a 'lower title random' -d 'Write each word or syllable as listed, title or either'
 complete -c passgen -l separator -x -d 'Put SEP between the words'
 complete -c passgen -l separator-set -x -d 'Put one of CHARS, drawn for each gap, between the words'
 complete -c passgen -l site -x -d "Follow the rules a public collection holds for a site" \
   -a '(__passgen_sites)'
 complete -c passgen -l sites-file -r -F -d "Read more sites' rules from a JSON file"
 complete -c passgen -l list-sites -d 'List the sites whose rules passgen knows'
+complete -c passgen -l list-syllables -d 'List the syllables of pronounceable passwords'

@@ -127,7 +127,9 @@ TEST(CommandLine, HelpShowsEveryFormAndOptionTheAlphabetAndTheStatuses) {
                            "Exit status",
                            "--site=DOMAIN",
                            "--sites-file=FILE",
-                           "--list-sites"}) {
+                           "--list-sites",
+                           "-p, --pronounceable",
+                           "--list-syllables"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(version_lines().front(), "passgen " PASSGEN_VERSION);

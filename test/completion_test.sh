@@ -106,15 +106,16 @@ CASES
     # What the synopsis allows together: character options and -w, --site
     # and -w, --list-sites with -v and --sites-file; and both kinds of word
     # list, and a sites file's sites after --site.
-    lines=("passgen --no" "passgen --sym" "passgen -v --li" "passgen -r mi" "passgen --ver"
+    lines=("passgen --no" "passgen --sym" "passgen -v --list-si" "passgen -r mi" "passgen --ver"
       "passgen --site=appleloan" "passgen -w --sym" "passgen -y --words"
       "passgen --site apple.com --words" "passgen --list-sites --sites-f" "passgen -w --word-list=sh"
-      "passgen --sites-file=$fixtures/sites.json --site=pin")
+      "passgen --sites-file=$fixtures/sites.json --site=pin" "passgen --pro" "passgen -p --wor" "passgen --list-sy")
     expected=("passgen --no-ambiguous " "passgen --symbols=" "passgen -v --list-sites "
       "passgen -r minlength: " "passgen --ver" "passgen --site=appleloan.citizensbank.com "
       "passgen -w --symbols=" "passgen -y --words " "passgen --site apple.com --words "
       "passgen --list-sites --sites-file=" "passgen -w --word-list=short "
-      "passgen --sites-file=$fixtures/sites.json --site=pin.example.net ")
+      "passgen --sites-file=$fixtures/sites.json --site=pin.example.net "
+      "passgen --pronounceable " "passgen -p --wor" "passgen --list-syllables ")
     mapfile -t got < <(zsh_after_tab "${lines[@]}")
     for i in "${!lines[@]}"; do
       check "${lines[$i]}<Tab>" "${got[$i]-}" "${expected[$i]}"
@@ -131,7 +132,9 @@ CASES
 passgen --sy|--symbols 
 passgen --no|--no-ambiguous 
 passgen --site=appleloan|--site=appleloan.citizensbank.com 
-passgen --li|--list-sites 
+passgen --list-si|--list-sites 
+passgen --list-sy|--list-syllables 
+passgen --pro|--pronounceable 
 passgen --sites-file=FIXTURES/sites.json --site=pin|--site=pin.example.net 
 CASES
     file=passgen.fish
