@@ -174,11 +174,17 @@ fuzz:
 # passgen.exe, a statically linked 64-bit Windows console program, cross-built
 # with mingw-w64 into build-windows/.
 configure-windows:
-	@$(call needs,build windows)
+	@$(call needs,build windows $(call emulator_for,windows))
 	@$(call configure,build-windows,Release,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 windows: configure-windows
 	@cmake --build build-windows
 	@echo "built build-windows/passgen.exe"
+
+# $(call emulator_for,TARGET): the job that installs TARGET's emulator, when
+# its tests are asked for. CMake looks for the emulator when it configures
+# the build, so it must be there before, or the tests would be run as
+# scripts.
+emulator_for = $(if $(filter test-$(1),$(MAKECMDGOALS)),test-$(1))
 
 # passgen cross-built for 64-bit ARM and for big-endian IBM Z (s390x) with
 # Debian's cross compilers into build-arm64/ and build-s390x/; their tests
@@ -191,7 +197,7 @@ options_arm64 := -DPASSGEN_STATIC=ON
 .PHONY: $(CROSS_TARGETS) $(addprefix test-,$(CROSS_TARGETS)) $(addprefix configure-,$(CROSS_TARGETS)) \
         configure-windows
 $(addprefix configure-,$(CROSS_TARGETS)): configure-%:
-	@$(call needs,build $*)
+	@$(call needs,build $* $(call emulator_for,$*))
 	@$(call configure,build-$*,Release,-DCMAKE_TOOLCHAIN_FILE=cmake/$(triplet_$*).cmake $(options_$*))
 $(CROSS_TARGETS): %: configure-%
 	@cmake --build build-$@
