@@ -154,7 +154,7 @@ PassphraseCounts& PronounceablePasswords::counts_for(std::uint32_t length) const
 
 Natural PronounceablePasswords::total(std::uint32_t length) const {
   if (!problem_.empty() || !lengths().contains(length)) {
-    return Natural();
+    return {};
   }
   PassphraseCounts& counts = counts_for(length);
   return counts.countable() ? counts.total() : Natural();
@@ -166,7 +166,9 @@ std::optional<std::uint32_t> PronounceablePasswords::length_for_bits(std::uint32
   const LengthRange range = lengths();
   // A password holds at most distinct_characters_ characters in each
   // place, so shorter ones cannot reach the bits: start where they might.
-  const auto per_character = static_cast<std::uint32_t>(std::bit_width(distinct_characters_));
+  // (At least one: a password holds a character.)
+  const auto per_character =
+      std::max(1U, static_cast<std::uint32_t>(std::bit_width(distinct_characters_)));
   const std::uint64_t first = std::max<std::uint64_t>(range.shortest, bits / per_character);
   for (std::uint64_t length = first; length <= range.longest; ++length) {
     const auto at = static_cast<std::uint32_t>(length);

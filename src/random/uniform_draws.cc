@@ -195,12 +195,12 @@ Word UniformDraws::word_below(Word total) {
           : static_cast<unsigned>(std::bit_width(static_cast<std::uint64_t>(total)));
   const unsigned low = (bits - 25) / 8;
   const auto top = static_cast<std::uint64_t>((total - 1) >> (8 * low)) + 1;
-  // The low bytes come from those taken ahead, eight at most at a time.
+  // The low bytes come from those taken ahead, four at most at a time.
   Word candidate = 0;
   do {
     candidate = below(top);
     for (unsigned left = low; left > 0;) {
-      const unsigned bytes = std::min(left, 8U);
+      const unsigned bytes = std::min(left, 4U);
       candidate = candidate << (8 * bytes) | whole_bytes(bytes);
       left -= bytes;
     }
