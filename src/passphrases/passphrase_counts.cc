@@ -745,6 +745,10 @@ struct AnyOrderWalk {
   // 0: its block is empty. The walk's place comes in locals of the
   // caller, so that a store of a choice cannot be taken to change it
   // and it stays in registers.
+  //
+  // `fixed_kinds`, when not 0, is the number of kinds, known to the
+  // compiler: the comparisons then unroll.
+  template <std::size_t fixed_kinds = 0>
   [[gnu::always_inline]] inline bool step(Count& rest, std::uint32_t& at, std::size_t& made,
                                           std::uint32_t* choices, std::size_t room,
                                           Count& block) const {
@@ -754,7 +758,7 @@ struct AnyOrderWalk {
       }
       take_one(rest);
     }
-    const std::size_t kinds = sizes.size();
+    const std::size_t kinds = fixed_kinds != 0 ? fixed_kinds : sizes.size();
     std::size_t k = 0;
     if constexpr (std::is_same_v<Count, Natural>) {
       for (; k < kinds; ++k) {
@@ -798,6 +802,7 @@ struct AnyOrderWalk {
   // Two walks side by side: each is a chain of loads and multiplications
   // that wait on one another, and two of them keep the processor busy
   // where a single one would leave it waiting.
+  template <std::size_t fixed_kinds = 0>
   void run_two(Place& first, Place& second) const {
     Count block{};
     Count rest_1 = first.rest;
@@ -811,12 +816,13 @@ struct AnyOrderWalk {
     bool going_1 = true;
     bool going_2 = true;
     while (going_1 && going_2) {
-      going_1 = step(rest_1, at_1, made_1, out_1, first.choices.size(), block);
-      going_2 = step(rest_2, at_2, made_2, out_2, second.choices.size(), block);
+      going_1 = step<fixed_kinds>(rest_1, at_1, made_1, out_1, first.choices.size(), block);
+      going_2 = step<fixed_kinds>(rest_2, at_2, made_2, out_2, second.choices.size(), block);
     }
-    while (going_1 && step(rest_1, at_1, made_1, out_1, first.choices.size(), block)) {
+    while (going_1 && step<fixed_kinds>(rest_1, at_1, made_1, out_1, first.choices.size(), block)) {
     }
-    while (going_2 && step(rest_2, at_2, made_2, out_2, second.choices.size(), block)) {
+    while (going_2 &&
+           step<fixed_kinds>(rest_2, at_2, made_2, out_2, second.choices.size(), block)) {
     }
     first.made = made_1;
     second.made = made_2;
@@ -897,7 +903,20 @@ std::array<std::size_t, 2> PassphraseCounts::unrank_any_order(
                                 reciprocals_, first_member_, choice_of_};
   typename AnyOrderWalk<Word>::Place first{indexes[0], choices[0]};
   typename AnyOrderWalk<Word>::Place second{indexes[1], choices[1]};
-  walk.run_two(first, second);
+  // Few kinds, as plain pronounceable passwords have (three lengths of
+  // syllable) or -y's (twice that, and two kinds of character put in),
+  // are walked with their number fixed.
+  switch (sizes_.size()) {
+    case 3:
+      walk.template run_two<3>(first, second);
+      break;
+    case 8:
+      walk.template run_two<8>(first, second);
+      break;
+    default:
+      walk.run_two(first, second);
+      break;
+  }
   wipe(indexes.data(), sizeof indexes);
   wipe(&first.rest, sizeof first.rest);
   wipe(&second.rest, sizeof second.rest);
