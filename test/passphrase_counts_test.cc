@@ -180,28 +180,50 @@ TEST(PassphraseCounts, WhatCannotBindCostsNoStates) {
 // walks to the same string whether it is a Natural or a machine word, and
 // each index to a different string.
 TEST(PassphraseCounts, InAnyOrderEveryIndexNamesItsOwnStringInEveryArithmetic) {
-  const PassphraseStyle style{list_of("ba\nkin\nna\n"), WordCase::random, "", "12!"};
-  PasswordPolicy rules = bounded(policy("abiknBIKN12!", {"12", "2!"}, 2), 7, 7);
-  const PassphrasePieces pieces =
-      std::get<PassphrasePieces>(fit_to_characters(style, rules.allowed));
-  PassphraseCounts counts(pieces, rules, PassphraseCounts::AnyOrder{2});
-  ASSERT_TRUE(counts.countable());
-  const std::uint64_t total = counts.total().low_word();
-  ASSERT_GT(total, 100U);
-  ASSERT_EQ(counts.total(), Natural(total));
-  std::set<std::uint64_t> seen;
-  for (std::uint64_t i = 0; i < total; ++i) {
-    Choices by_natural(7);
-    by_natural.resize(counts.unrank_any_order(Natural(i), by_natural));
-    Choices by_word(7);
-    by_word.resize(counts.unrank_any_order(i, std::span(by_word)));
-    EXPECT_EQ(by_word, by_natural) << i;
+  // With characters put in, a limit on repeats and some kinds; and plain,
+  // three kinds of piece by length, as pronounceable passwords have.
+  const struct {
+    PassphraseStyle style;
+    PasswordPolicy rules;
+    std::uint32_t inserts;
+  } cases[] = {
+      {{list_of("ba\nkin\nna\n"), WordCase::random, "", "12!"},
+       bounded(policy("abiknBIKN12!", {"12", "2!"}, 2), 7, 7),
+       2},
+      {{list_of("ba\nkin\nquan\nzo\n"), WordCase::lower, "", ""},
+       bounded(policy("abiknoquz"), 9, 9),
+       0},
+  };
+  for (const auto& c : cases) {
+    const PassphrasePieces pieces =
+        std::get<PassphrasePieces>(fit_to_characters(c.style, c.rules.allowed));
+    PassphraseCounts counts(pieces, c.rules, PassphraseCounts::AnyOrder{c.inserts});
+    ASSERT_TRUE(counts.countable());
+    const std::uint64_t total = counts.total().low_word();
+    ASSERT_GT(total, 20U);
+    ASSERT_EQ(counts.total(), Natural(total));
+    const std::size_t room = c.rules.max_length;
+    std::set<std::uint64_t> seen;
+    for (std::uint64_t i = 0; i < total; ++i) {
+      Choices by_natural(room);
+      by_natural.resize(counts.unrank_any_order(Natural(i), by_natural));
+      Choices by_word(room);
+      by_word.resize(counts.unrank_any_order(i, std::span(by_word)));
+      EXPECT_EQ(by_word, by_natural) << i;
+      // Two at once, each the same as alone.
+      Choices first(room);
+      Choices second(room);
+      const auto made = counts.unrank_any_order(std::array{i, total - 1 - i},
+                                                std::array{std::span(first), std::span(second)});
+      first.resize(made[0]);
+      EXPECT_EQ(first, by_natural) << i;
 #ifdef PASSGEN_WIDE_WORD
-    Choices by_wide(7);
-    by_wide.resize(counts.unrank_any_order(WideWord{i}, std::span(by_wide)));
-    EXPECT_EQ(by_wide, by_natural) << i;
+      Choices by_wide(room);
+      by_wide.resize(counts.unrank_any_order(WideWord{i}, std::span(by_wide)));
+      EXPECT_EQ(by_wide, by_natural) << i;
 #endif
-    EXPECT_TRUE(seen.insert(key(by_natural)).second) << i;
+      EXPECT_TRUE(seen.insert(key(by_natural)).second) << i;
+    }
   }
 }
 
