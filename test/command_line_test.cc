@@ -265,8 +265,8 @@ TEST(CommandLine, BadOptionsAndSettingsNameTheProblem) {
   } cases[] = {
       {{"--ver"}, "option '--ver' is ambiguous: '--version' or '--verbose'"},
       {{"--s=x"},
-       "option '--s' is ambiguous: '--symbols', '--separator', '--separator-set', '--site' or "
-       "'--sites-file'"},
+       "option '--s' is ambiguous: '--symbols', '--separator', '--separator-set', '--site', "
+       "'--sites-file' or '--show'"},
       {{"--rules"}, "option '--rules' requires an argument"},
       {{"--ru"}, "option '--rules' requires an argument"},
       {{"16", "-x"}, "option '-x' requires an argument"},
@@ -522,6 +522,96 @@ TEST(CommandLine, SiteProblemsComeInTheOrderOptionsFilesLookup) {
     const Command command = parse(c.arguments);
     EXPECT_EQ(command.action, Action::usage_error) << testing::PrintToString(c.arguments);
     EXPECT_EQ(command.problem, c.problem) << testing::PrintToString(c.arguments);
+  }
+}
+
+}  // namespace
+}  // namespace passgen
+
+namespace passgen {
+namespace {
+
+TEST(CommandLine, HandOffOptionsSetTheirFields) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::optional<std::uint32_t> clip;
+    bool qr;
+    bool show;
+    std::optional<std::string> wifi;
+    std::int32_t length;
+  } cases[] = {
+      {{"--clip", "16"}, 45, false, false, {}, 16},
+      {{"-c", "16"}, 45, false, false, {}, 16},
+      {{"--clip=0", "16"}, 0, false, false, {}, 16},
+      {{"--cl=30", "--bits=80"}, 30, false, false, {}, 0},
+      {{"--qr", "--show", "16"}, {}, true, true, {}, 16},
+      {{"--wifi=Home"}, {}, false, false, "Home", 0},
+      {{"--wifi", "a b;c", "--qr", "-c"}, 45, true, false, "a b;c", 0},
+  };
+  for (const auto& c : cases) {
+    const Command command = parse(c.arguments);
+    const std::string name = testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.action, Action::passwords) << name << command.problem;
+    EXPECT_EQ(command.clip_seconds, c.clip) << name;
+    EXPECT_EQ(command.qr, c.qr) << name;
+    EXPECT_EQ(command.show, c.show) << name;
+    EXPECT_EQ(command.wifi, c.wifi) << name;
+    EXPECT_EQ(command.length, c.length) << name;
+    EXPECT_EQ(command.count, 1) << name;
+  }
+}
+
+TEST(CommandLine, WifiAllowsEightToSixtyThreeLettersAndDigitsUnlessOptionsSayOtherwise) {
+  const CharSet letters_and_digits = classes::upper | classes::lower | classes::digit;
+  const struct {
+    std::vector<const char*> arguments;
+    CharSet allowed;
+  } cases[] = {
+      {{"--wifi=x"}, letters_and_digits},
+      {{"--wifi=x", "-B"}, letters_and_digits - look_alikes},
+      {{"--wifi=x", "-y"}, letters_and_digits | classes::punctuation},
+      {{"--wifi=x", "--rules=allowed: lower, [-]"}, classes::lower | CharSet::of("-")},
+  };
+  for (const auto& c : cases) {
+    const Command command = parse(c.arguments);
+    const std::string name = testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.policy.allowed, c.allowed) << name << command.problem;
+    EXPECT_EQ(command.policy.min_length, 8U) << name;
+    EXPECT_EQ(command.policy.max_length, 63U) << name;
+    EXPECT_EQ(command.max_length_by, "--wifi") << name;
+  }
+  // Passphrases keep their separators, and must fit in 63 characters.
+  const Command words = parse({"--wifi=x", "-w", "5"});
+  EXPECT_TRUE(words.words_follow_policy);
+  EXPECT_TRUE(words.policy.allowed.contains('-'));
+  EXPECT_EQ(words.policy.max_length, 63U);
+}
+
+TEST(CommandLine, HandOffOptionsRefuseWhatTheyCannotServe) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--clip=x", "16"},
+       "invalid number of seconds 'x': a whole number from 0 to 2147483647 is expected"},
+      {{"--clip=-1", "16"},
+       "invalid number of seconds '-1': a whole number from 0 to 2147483647 is expected"},
+      // SECONDS only after '=': the rest are LENGTH and COUNT.
+      {{"--clip", "30", "16"}, "--clip takes one password: COUNT must be 1, not 16"},
+      {{"--qr", "16", "2"}, "--qr takes one password: COUNT must be 1, not 2"},
+      {{"--clip"}, "--clip takes one password of a length given: LENGTH, --bits, --site or --wifi"},
+      {{"--qr", "-w"},
+       "--qr takes one password of a length given: LENGTH, --bits, --site or --wifi"},
+      {{"--show", "16"}, "--show is for --qr: it writes the password under its code"},
+      {{"--wifi="}, "invalid network name '': 1 to 32 bytes are expected"},
+      {{"--wifi=123456789012345678901234567890123"},
+       "invalid network name '123456789012345678901234567890123': 1 to 32 bytes are expected"},
+  };
+  for (const auto& c : cases) {
+    const Command command = parse(c.arguments);
+    const std::string name = testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.action, Action::usage_error) << name;
+    EXPECT_EQ(command.problem, c.problem) << name;
   }
 }
 

@@ -463,3 +463,157 @@ TEST(Program, EveryKnownSitesPasswordsMeetItsRulesAndThoseOfItsSharedAccounts) {
 
 }  // namespace
 }  // namespace passgen
+
+namespace passgen {
+namespace {
+
+// Records what --clip hands it, or fails as a desktop without one would.
+class FakeClipboard final : public Clipboard {
+ public:
+  void copy(std::span<char> text, std::uint32_t seconds) override {
+    if (fail) {
+      throw Failure("no clipboard: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    copied.assign(text.begin(), text.end());
+    kept_for = seconds;
+  }
+  bool fail = false;
+  std::string copied;
+  std::uint32_t kept_for = 0;
+};
+
+// Records the bytes it is given and answers with a 1x1 code.
+class FakeQrEncoder final : public QrEncoder {
+ public:
+  QrCode encode(std::span<const char> bytes) override {
+    encoded.assign(bytes.begin(), bytes.end());
+    return {1, {true}};
+  }
+  std::string encoded;
+};
+
+struct HandOff {
+  Outcome outcome;
+  FakeClipboard clipboard;
+  FakeQrEncoder encoder;
+};
+
+void run_handing_on(std::vector<const char*> arguments, HandOff& result,
+                    bool with_clipboard = true) {
+  arguments.insert(arguments.begin(), "passgen");
+  testing::SplitMix random;
+  StringSink out;
+  StringSink err;
+  ChunkReader reader({}, out);
+  const int status = run_command_line(
+      arguments,
+      {reader, out, err, {}, with_clipboard ? &result.clipboard : nullptr, &result.encoder},
+      random);
+  result.outcome = {out.text, err.text, status, reader.seen_at_read.size()};
+}
+
+// The plain drawing of the fake's 1x1 dark code: 9 modules a side.
+std::string drawn_dot() {
+  const std::string blank(9, ' ');
+  return blank + "\n" + blank + "\n    \u2580    \n" + blank + "\n" + blank + "\n";
+}
+
+TEST(Program, ClipHandsTheOnePasswordToTheClipboardAndWritesNothingOfIt) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::size_t length;  // 0: a passphrase of 4 words
+    std::uint32_t seconds;
+    std::string err;
+  } cases[] = {
+      {{"--clip", "16"}, 16, 45, "passgen: copied to the clipboard; cleared in 45 s\n"},
+      {{"-c", "-v", "12"},
+       12,
+       45,
+       "passgen: 71.7 bits\npassgen: copied to the clipboard; cleared in 45 s\n"},
+      {{"--clip=0", "-w", "4"}, 0, 0, "passgen: copied to the clipboard; never cleared\n"},
+      {{"--clip=10", "--bits=64"}, 11, 10, "passgen: copied to the clipboard; cleared in 10 s\n"},
+      {{"--clip=5", "--wifi=Home"}, 22, 5, "passgen: copied to the clipboard; cleared in 5 s\n"},
+  };
+  for (const auto& c : cases) {
+    HandOff result;
+    run_handing_on(c.arguments, result);
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.outcome.status, 0) << name << result.outcome.err;
+    EXPECT_EQ(result.outcome.out, "") << name;
+    EXPECT_EQ(result.outcome.err, c.err) << name;
+    EXPECT_EQ(result.clipboard.kept_for, c.seconds) << name;
+    const std::string& copied = result.clipboard.copied;
+    if (c.length == 0) {
+      EXPECT_EQ(std::ranges::count(copied, '-'), 3) << copied;
+    } else {
+      EXPECT_EQ(copied.size(), c.length) << name;
+    }
+    EXPECT_TRUE(std::ranges::all_of(copied, [](char x) { return CharSet::printable(x); }))
+        << copied;
+  }
+}
+
+TEST(Program, QrDrawsThePasswordOrTheWifiTextAndClipCopiesThePassword) {
+  HandOff shown;
+  run_handing_on({"--qr", "--show", "--wifi=My;Net", "--clip"}, shown);
+  ASSERT_EQ(shown.outcome.status, 0) << shown.outcome.err;
+  const std::string& copied = shown.clipboard.copied;
+  EXPECT_EQ(copied.size(), 22U);
+  EXPECT_EQ(shown.encoder.encoded, "WIFI:T:WPA;S:My\\;Net;P:" + copied + ";;");
+  EXPECT_EQ(shown.outcome.out, drawn_dot() + copied + "\n");
+
+  HandOff code;
+  run_handing_on({"--qr", "-y", "20"}, code);
+  ASSERT_EQ(code.outcome.status, 0) << code.outcome.err;
+  EXPECT_EQ(code.outcome.out, drawn_dot());
+  EXPECT_EQ(code.encoder.encoded.size(), 20U);
+  EXPECT_EQ(code.outcome.err, "");
+}
+
+TEST(Program, WhatCannotBeHandedOnFailsBeforeAnythingIsWritten) {
+  const struct {
+    std::vector<const char*> arguments;
+    bool clipboard;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--clip", "16"}, false, 1, "passgen: no clipboard: this build of passgen has none\n"},
+      {{"--clip", "4097"},
+       true,
+       2,
+       "passgen: --clip takes a password of at most 4096 characters; these settings make up to "
+       "4097\n" +
+           std::string(try_help) + "\n"},
+      {{"--qr", "2400"},
+       true,
+       2,
+       "passgen: a QR code holds at most 2331 bytes (at error correction level M); this one would "
+       "need 2400\n" +
+           std::string(try_help) + "\n"},
+      {{"--wifi=x", "7"},
+       true,
+       2,
+       "passgen: invalid length '7': the settings allow 8 (--wifi's minlength) to 63 (--wifi's "
+       "maxlength) characters\n" +
+           std::string(try_help) + "\n"},
+  };
+  for (const auto& c : cases) {
+    HandOff result;
+    run_handing_on(c.arguments, result, c.clipboard);
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.outcome.status, c.status) << name;
+    EXPECT_EQ(result.outcome.err, c.err) << name;
+    EXPECT_EQ(result.outcome.out, "") << name;
+    EXPECT_EQ(result.clipboard.copied, "") << name;
+  }
+  HandOff failing;
+  failing.clipboard.fail = true;
+  run_handing_on({"--clip", "--qr", "16"}, failing);
+  EXPECT_EQ(failing.outcome.status, 1);
+  EXPECT_EQ(failing.outcome.err,
+            "passgen: no clipboard: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+  EXPECT_EQ(failing.outcome.out, "");  // not even the code
+}
+
+}  // namespace
+}  // namespace passgen

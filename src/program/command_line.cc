@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "passgen/handoff/clipboard.h"
+#include "passgen/handoff/wifi_code.h"
 #include "passgen/numbers/whole_number.h"
 #include "passgen/passphrases/passphrase_parsing.h"
 #include "passgen/passphrases/passphrase_pieces.h"
@@ -298,7 +300,10 @@ struct OptionRow {
 
 constexpr int long_only = 256;
 
-constexpr std::array<OptionRow, 18> option_table = {{
+// How long --clip leaves the password on the clipboard, as pass does.
+constexpr std::int32_t default_clip_seconds = 45;
+
+constexpr std::array<OptionRow, 22> option_table = {{
     {"help", 'h', no_argument,
      [](Options& o, std::string_view, bool) -> Problem {
        o.stop = Command::Action::help;
@@ -421,6 +426,36 @@ constexpr std::array<OptionRow, 18> option_table = {{
     {"list-syllables", long_only + 7, no_argument,
      [](Options& o, std::string_view, bool) -> Problem {
        o.list_syllables = true;
+       return {};
+     }},
+    {"clip", 'c', optional_argument,
+     [](Options& o, std::string_view argument, bool given) -> Problem {
+       const std::optional<std::int32_t> seconds =
+           given ? parse_whole_number(argument, 0) : default_clip_seconds;
+       if (!seconds) {
+         return "invalid number of seconds '" + visible_excerpt(argument) +
+                "': a whole number from 0 to 2147483647 is expected";
+       }
+       o.command.clip_seconds = static_cast<std::uint32_t>(*seconds);
+       return {};
+     }},
+    {"qr", long_only + 8, no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.command.qr = true;
+       return {};
+     }},
+    {"show", long_only + 9, no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.command.show = true;
+       return {};
+     }},
+    {"wifi", long_only + 10, required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       if (argument.empty() || argument.size() > longest_network_name) {
+         return "invalid network name '" + visible_excerpt(argument) + "': 1 to " +
+                std::to_string(longest_network_name) + " bytes are expected";
+       }
+       o.command.wifi = argument;
        return {};
      }},
 }};
@@ -601,6 +636,9 @@ Problem check_combinations(Options& options, bool operands) {
   if (options.list_sites && (options.site || operands)) {
     return "--list-sites takes no operand and no --site";
   }
+  if (command.show && !command.qr) {
+    return "--show is for --qr: it writes the password under its code";
+  }
   if (options.list_syllables && (operands || options.list_sites)) {
     return "--list-syllables takes no operand and no --list-sites";
   }
@@ -655,12 +693,42 @@ Problem read_files(Options& options, SiteTable& sites) {
   return std::nullopt;
 }
 
+// --wifi: a WPA passphrase is 8 to 63 printable ASCII characters; of
+// letters and digits unless other options choose, as it is typed on TV
+// remotes and phones; -y adds symbols to those, -x and -B take away, and
+// the rules of --rules or a site choose instead. Joined to the rules
+// already read, the bounds named after whichever part set them.
+Problem join_wifi_rules(Options& options) {
+  Command& command = options.command;
+  auto wifi = parse_rules(command.words || options.characters.rules
+                              ? "minlength: 8; maxlength: 63;"
+                              : "minlength: 8; maxlength: 63; allowed: upper, lower, digit;");
+  std::vector<NamedRules> parts = {{"--wifi", std::get<PasswordRules>(std::move(wifi))}};
+  if (options.characters.rules) {
+    parts.push_back({"earlier", *options.characters.rules});
+  }
+  auto joint = rules_of_all(parts);
+  if (auto* problem = std::get_if<std::string>(&joint)) {
+    return std::move(*problem);
+  }
+  auto& [rules, min_length_by, max_length_by] = std::get<JointRules>(joint);
+  options.characters.rules = std::move(rules);
+  if (min_length_by != "earlier") {
+    command.min_length_by = min_length_by;
+  }
+  if (max_length_by != "earlier") {
+    command.max_length_by = max_length_by;
+  }
+  return std::nullopt;
+}
+
 // The policy the characters options and the site make, and for
 // passphrases, whether the words and separators it leaves write each
 // passphrase one way only.
 Problem settle_policy(Options& options) {
   Command& command = options.command;
-  command.words_follow_policy = command.words && (options.character_option || options.site);
+  command.words_follow_policy =
+      command.words && (options.character_option || options.site || command.wifi);
   if (!command.words || command.words_follow_policy) {
     auto policy = make_policy(
         options.characters, command.words ? classes::printable : CharSet::of(pass), command.words);
@@ -723,10 +791,20 @@ Problem settle(std::span<const char* const> arguments, std::span<char* const> op
     command.min_length_by = options.characters.rules->min_length ? "--rules" : "";
     command.max_length_by = options.characters.rules->max_length ? "--rules" : "";
   }
+  if (command.wifi) {
+    if (auto problem = join_wifi_rules(options)) {
+      return problem;
+    }
+  }
   if (auto problem = settle_policy(options)) {
     return problem;
   }
-  if (command.length == 0 && !command.bits && !command.site) {
+  const char* handoff = command.clip_seconds ? "--clip" : command.qr ? "--qr" : nullptr;
+  if (command.length == 0 && !command.bits && !command.site && !command.wifi) {
+    if (handoff != nullptr) {
+      return std::string(handoff) +
+             " takes one password of a length given: LENGTH, --bits, --site or --wifi";
+    }
     return std::nullopt;  // the dialogue
   }
   command.action = Command::Action::passwords;
@@ -737,6 +815,10 @@ Problem settle(std::span<const char* const> arguments, std::span<char* const> op
       return invalid_number("count", operands.front());
     }
     command.count = *copies;
+  }
+  if (handoff != nullptr && command.count > 1) {
+    return std::string(handoff) + " takes one password: COUNT must be 1, not " +
+           std::to_string(command.count);
   }
   return std::nullopt;
 }

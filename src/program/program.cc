@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -9,8 +10,10 @@
 #include <string_view>
 
 #include "passgen/base/failure.h"
+#include "passgen/base/wipe.h"
 #include "passgen/console/dialogue.h"
 #include "passgen/console/password_lines.h"
+#include "passgen/handoff/wifi_code.h"
 #include "passgen/numbers/strength.h"
 #include "passgen/passphrases/constrained_passphrases.h"
 #include "passgen/passphrases/passphrases.h"
@@ -176,13 +179,105 @@ std::unique_ptr<PasswordMaker> make_maker(const Command& command, UniformDraws& 
          format_bits(bits);
 }
 
+// Collects one password in memory of its own, for --clip and --qr, and
+// wipes it when done.
+class CaughtPassword final : public ByteSink {
+ public:
+  CaughtPassword() = default;
+  ~CaughtPassword() override { wipe(text_.data(), text_.size()); }
+  CaughtPassword(const CaughtPassword&) = delete;
+  CaughtPassword& operator=(const CaughtPassword&) = delete;
+
+  void write(std::span<const char> bytes) override {
+    if (bytes.size() > text_.size() - size_) {
+      throw Failure("the password outgrew its buffer");  // most_bytes() was checked
+    }
+    std::copy(bytes.begin(), bytes.end(), text_.begin() + static_cast<std::ptrdiff_t>(size_));
+    size_ += bytes.size();
+  }
+  [[nodiscard]] std::span<char> text() { return {text_.data(), size_}; }
+
+ private:
+  std::array<char, longest_handed_on> text_{};
+  std::size_t size_ = 0;
+};
+
+// A string that holds a password, wiped when it goes.
+struct WipedString {
+  std::string text;
+  ~WipedString() { wipe(text.data(), text.size()); }
+};
+
+// --clip and --qr: one password, made in memory and handed on; nothing of
+// it goes to standard output but the code (and with --show, its line).
+// `forget` drops what making it left behind, before the clipboard's holder
+// takes a copy of the process.
+int hand_on(const Command& command, const Console& console, OutputBuffer& out, PasswordMaker& maker,
+            std::uint32_t length, const std::function<void()>& forget) {
+  const std::string option = command.clip_seconds ? "--clip" : "--qr";
+  if (maker.most_bytes(length) > longest_handed_on) {
+    return usage_error(console, option + " takes a password of at most " +
+                                    std::to_string(longest_handed_on) +
+                                    " characters; these settings make up to " +
+                                    std::to_string(maker.most_bytes(length)));
+  }
+  CaughtPassword password;
+  {
+    OutputBuffer caught(password, {});
+    if (!caught.allocated()) {
+      return out_of_memory(console);
+    }
+    maker.write(length, caught);
+    caught.flush();
+  }
+  forget();
+  std::vector<std::string> drawing;
+  if (command.qr) {
+    const std::string_view text(password.text().data(), password.text().size());
+    const WipedString payload{command.wifi ? wifi_code_text(*command.wifi, text)
+                                           : std::string(text)};
+    if (payload.text.size() > qr_capacity) {
+      return usage_error(console, "a QR code holds at most " + std::to_string(qr_capacity) +
+                                      " bytes (at error correction level M); this one would need " +
+                                      std::to_string(payload.text.size()));
+    }
+    if (console.qr_encoder == nullptr) {
+      throw Failure("no QR code: this build of passgen has no QR support");
+    }
+    drawing =
+        draw_qr_code(console.qr_encoder->encode(payload.text), console.output_options.terminal);
+  }
+  if (command.show) {
+    drawing.emplace_back(password.text().data(), password.text().size());
+  }
+  if (command.clip_seconds) {
+    if (console.clipboard == nullptr) {
+      throw Failure("no clipboard: this build of passgen has none");
+    }
+    // The clipboard's holder gets its own copy; this one is wiped.
+    std::string seconds = *command.clip_seconds == 0
+                              ? std::string("never cleared")
+                              : "cleared in " + std::to_string(*command.clip_seconds) + " s";
+    console.clipboard->copy(password.text(), *command.clip_seconds);
+    report(console,
+           std::initializer_list<std::string_view>{"passgen: copied to the clipboard; " + seconds});
+  }
+  for (std::string& line : drawing) {
+    out.write(line);
+    out.end_line();
+    wipe(line.data(), line.size());
+  }
+  out.flush();
+  return status_done;
+}
+
 int write_passwords(const Command& command, const Console& console, OutputBuffer& out,
-                    PasswordMaker& maker) {
+                    PasswordMaker& maker, const std::function<void()>& forget) {
   const LengthRange lengths = maker.lengths();
   std::uint32_t length = 0;
   bool strength_stated = false;
   // With --site alone, the strength that a password should have today.
-  const bool site_default = command.site && command.length == 0 && !command.bits;
+  const bool site_default = (command.site || command.wifi) && command.length == 0 && !command.bits;
   if (command.bits || site_default) {
     const std::uint32_t bits = command.bits.value_or(site_default_bits);
     const std::optional<std::uint32_t> shortest = maker.length_for_bits(bits);
@@ -222,6 +317,9 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
   }
   if (command.verbose && !strength_stated) {
     state_strength(console, maker.bits(length));
+  }
+  if (command.clip_seconds || command.qr) {
+    return hand_on(command, console, out, maker, length, forget);
   }
   write_password_lines(length, static_cast<std::uint32_t>(command.count), maker, out);
   out.flush();
@@ -269,7 +367,10 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
         report(console, std::initializer_list<std::string_view>{"passgen: " + maker->drawn_from()});
       }
       if (command.action == Command::Action::passwords) {
-        return write_passwords(command, console, out, *maker);
+        return write_passwords(command, console, out, *maker, [&draws, &maker] {
+          draws.forget();
+          maker->forget();
+        });
       }
       // Before each read that may wait, drop the random bytes drawn ahead:
       // the process may be copied while it waits (a cloned or restored

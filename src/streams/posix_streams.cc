@@ -76,7 +76,8 @@ void StandardError::write(std::span<const char> bytes) {
 }
 
 OutputBuffer::Options standard_output_options() {
-  return {.flush_each_line = ::isatty(STDOUT_FILENO) == 1, .line_end = "\n"};
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  return {.flush_each_line = terminal, .line_end = "\n", .terminal = terminal};
 }
 
 void end_on_exhaustion() {

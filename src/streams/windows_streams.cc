@@ -111,7 +111,8 @@ void StandardError::write(std::span<const char> bytes) {
 
 OutputBuffer::Options standard_output_options() {
   // Windows text ends its lines with CR LF.
-  return {.flush_each_line = is_console(GetStdHandle(STD_OUTPUT_HANDLE)), .line_end = "\r\n"};
+  const bool console = is_console(GetStdHandle(STD_OUTPUT_HANDLE));
+  return {.flush_each_line = console, .line_end = "\r\n", .terminal = console};
 }
 
 void end_on_exhaustion() {

@@ -52,6 +52,12 @@ struct Command {
   bool case_given = false;         // --case, which -p otherwise chooses
   bool pronounceable = false;      // -p: syllables, LENGTH counting characters
   std::optional<SiteLookup> site;  // --site
+  // --clip: the password goes to the clipboard, emptied after so many
+  // seconds (never, for 0), and not to standard output.
+  std::optional<std::uint32_t> clip_seconds;
+  bool qr = false;                  // --qr: the password as a QR code
+  bool show = false;                // --show: with --qr, the password's line too
+  std::optional<std::string> wifi;  // --wifi=NAME: for this network, with --qr its code
   // Where the policy's bounds on the length come from, for messages: a
   // site, "--rules", or nothing.
   std::string min_length_by;

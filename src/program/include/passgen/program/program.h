@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "passgen/handoff/clipboard.h"
+#include "passgen/handoff/qr_code.h"
 #include "passgen/program/command_line.h"
 #include "passgen/random/byte_source.h"
 #include "passgen/streams/input_buffer.h"
@@ -15,6 +17,10 @@ struct Console {
   ByteSink& output;
   ByteSink& errors;
   OutputBuffer::Options output_options;
+  // Where --clip and --qr hand the password on; without them, those
+  // options fail as the platform would without a clipboard or library.
+  Clipboard* clipboard = nullptr;
+  QrEncoder* qr_encoder = nullptr;
 };
 
 // Exit statuses.

@@ -30,6 +30,8 @@ class OutputBuffer {
   struct Options {
     bool flush_each_line = false;
     std::string_view line_end = "\n";
+    // A person's terminal, which understands colours (a QR code's).
+    bool terminal = false;
   };
 
   // The buffer is allocated without throwing: check allocated() before

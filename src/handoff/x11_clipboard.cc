@@ -1,0 +1,330 @@
+#include "x11_clipboard.h"
+
+#include <poll.h>
+#include <xcb/xcb.h>
+#ifdef PASSGEN_XCB_LOADED
+#include <dlfcn.h>
+#endif
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detached_holder.h"
+#include "passgen/base/failure.h"
+
+namespace passgen {
+
+namespace {
+
+// The libxcb calls the holder makes: linked in (static builds), or found
+// in libxcb.so.1 when --clip first asks, so that passgen neither needs nor
+// loads it otherwise.
+struct Xcb {
+  decltype(&xcb_connect) connect;
+  decltype(&xcb_connection_has_error) connection_has_error;
+  decltype(&xcb_disconnect) disconnect;
+  decltype(&xcb_get_setup) get_setup;
+  decltype(&xcb_setup_roots_iterator) setup_roots_iterator;
+  decltype(&xcb_screen_next) screen_next;
+  decltype(&xcb_generate_id) generate_id;
+  decltype(&xcb_create_window) create_window;
+  decltype(&xcb_intern_atom) intern_atom;
+  decltype(&xcb_intern_atom_reply) intern_atom_reply;
+  decltype(&xcb_set_selection_owner) set_selection_owner;
+  decltype(&xcb_get_selection_owner) get_selection_owner;
+  decltype(&xcb_get_selection_owner_reply) get_selection_owner_reply;
+  decltype(&xcb_change_property) change_property;
+  decltype(&xcb_send_event) send_event;
+  decltype(&xcb_flush) flush;
+  decltype(&xcb_poll_for_event) poll_for_event;
+  decltype(&xcb_wait_for_event) wait_for_event;
+  decltype(&xcb_get_file_descriptor) get_file_descriptor;
+};
+
+#ifdef PASSGEN_XCB_LOADED
+template <typename Function>
+void find(void* library, const char* name, Function& function) {
+  void* symbol = dlsym(library, name);
+  if (symbol == nullptr) {
+    throw Failure(std::string("no X11 clipboard: libxcb.so.1 lacks ") + name);
+  }
+  function = reinterpret_cast<Function>(symbol);  // NOLINT(*-reinterpret-cast): dlsym's way
+}
+
+Xcb load_xcb() {
+  // Never closed: the holder uses it until it exits.
+  void* library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    throw Failure("no X11 clipboard: libxcb.so.1 cannot be loaded (install the package libxcb1)");
+  }
+  Xcb xcb{};
+  find(library, "xcb_connect", xcb.connect);
+  find(library, "xcb_connection_has_error", xcb.connection_has_error);
+  find(library, "xcb_disconnect", xcb.disconnect);
+  find(library, "xcb_get_setup", xcb.get_setup);
+  find(library, "xcb_setup_roots_iterator", xcb.setup_roots_iterator);
+  find(library, "xcb_screen_next", xcb.screen_next);
+  find(library, "xcb_generate_id", xcb.generate_id);
+  find(library, "xcb_create_window", xcb.create_window);
+  find(library, "xcb_intern_atom", xcb.intern_atom);
+  find(library, "xcb_intern_atom_reply", xcb.intern_atom_reply);
+  find(library, "xcb_set_selection_owner", xcb.set_selection_owner);
+  find(library, "xcb_get_selection_owner", xcb.get_selection_owner);
+  find(library, "xcb_get_selection_owner_reply", xcb.get_selection_owner_reply);
+  find(library, "xcb_change_property", xcb.change_property);
+  find(library, "xcb_send_event", xcb.send_event);
+  find(library, "xcb_flush", xcb.flush);
+  find(library, "xcb_poll_for_event", xcb.poll_for_event);
+  find(library, "xcb_wait_for_event", xcb.wait_for_event);
+  find(library, "xcb_get_file_descriptor", xcb.get_file_descriptor);
+  return xcb;
+}
+#else
+Xcb load_xcb() {
+  return {&xcb_connect,
+          &xcb_connection_has_error,
+          &xcb_disconnect,
+          &xcb_get_setup,
+          &xcb_setup_roots_iterator,
+          &xcb_screen_next,
+          &xcb_generate_id,
+          &xcb_create_window,
+          &xcb_intern_atom,
+          &xcb_intern_atom_reply,
+          &xcb_set_selection_owner,
+          &xcb_get_selection_owner,
+          &xcb_get_selection_owner_reply,
+          &xcb_change_property,
+          &xcb_send_event,
+          &xcb_flush,
+          &xcb_poll_for_event,
+          &xcb_wait_for_event,
+          &xcb_get_file_descriptor};
+}
+#endif
+
+// What xcb hands back is the C library's to free.
+struct Free {
+  void operator()(void* memory) const { std::free(memory); }  // NOLINT(*-no-malloc)
+};
+template <typename T>
+using Reply = std::unique_ptr<T, Free>;
+
+// The atoms the holder names, interned together in one round trip.
+enum Atom : std::size_t {
+  clipboard,
+  targets,
+  timestamp,
+  utf8_string,
+  text,
+  text_plain_utf8,
+  text_plain,
+  password_hint,
+  atom_count
+};
+constexpr std::array<const char*, atom_count> atom_names = {
+    "CLIPBOARD",  "TARGETS",
+    "TIMESTAMP",  "UTF8_STRING",
+    "TEXT",       "text/plain;charset=utf-8",
+    "text/plain", "x-kde-passwordManagerHint"};
+
+// Clipboard managers (Klipper, CopyQ, GNOME's history) leave out what
+// offers this type holding "secret", as password managers mark theirs.
+constexpr std::string_view secret_hint = "secret";
+
+class Holder {
+ public:
+  Holder(const Xcb& xcb, xcb_connection_t* connection, int screen_number)
+      : xcb_(xcb), connection_(connection) {
+    xcb_screen_iterator_t screens = xcb_.setup_roots_iterator(xcb_.get_setup(connection_));
+    for (int i = 0; i < screen_number && screens.rem > 1; ++i) {
+      xcb_.screen_next(&screens);
+    }
+    window_ = xcb_.generate_id(connection_);
+    // Never mapped: a window only to own the selection and hear of changes
+    // to its own properties, which is how it learns the server's time.
+    const std::array<std::uint32_t, 1> events = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_.create_window(connection_, XCB_COPY_FROM_PARENT, window_, screens.data->root, 0, 0, 1, 1,
+                       0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                       events.data());
+    std::array<xcb_intern_atom_cookie_t, atom_count> cookies{};
+    for (std::size_t i = 0; i < atom_count; ++i) {
+      cookies.at(i) = xcb_.intern_atom(connection_, 0,
+                                       static_cast<std::uint16_t>(std::strlen(atom_names.at(i))),
+                                       atom_names.at(i));
+    }
+    for (std::size_t i = 0; i < atom_count; ++i) {
+      const Reply<xcb_intern_atom_reply_t> reply(
+          xcb_.intern_atom_reply(connection_, cookies.at(i), nullptr));
+      if (!reply) {
+        throw Failure("no X11 clipboard: the X server did not answer");
+      }
+      atoms_.at(i) = reply->atom;
+    }
+  }
+
+  // Takes the selection, with the server's time as the ICCCM asks (not
+  // CurrentTime), and says whether it owns it now.
+  bool take(std::span<const char> text) {
+    text_ = text;
+    owned_at_ = server_time();
+    xcb_.set_selection_owner(connection_, window_, atoms_[clipboard], owned_at_);
+    return owner() == window_;
+  }
+
+  // Serves requests until `deadline` (none: for ever), or until another
+  // program takes the selection or the server goes away.
+  void serve(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    const int descriptor = xcb_.get_file_descriptor(connection_);
+    for (;;) {
+      while (xcb_generic_event_t* event = xcb_.poll_for_event(connection_)) {
+        const Reply<xcb_generic_event_t> owned(event);
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_SELECTION_CLEAR) {
+          return;  // someone else's now: theirs to keep
+        }
+        if (type == XCB_SELECTION_REQUEST) {
+          answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));  // NOLINT
+        }
+      }
+      xcb_.flush(connection_);
+      if (xcb_.connection_has_error(connection_) != 0) {
+        return;
+      }
+      int wait = -1;
+      if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            *deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          give_up();
+          return;
+        }
+        wait = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
+      }
+      pollfd watched{descriptor, POLLIN, 0};
+      (void)poll(&watched, 1, wait);
+    }
+  }
+
+ private:
+  // A zero-length change to a property of its own window: the server
+  // answers with an event that carries its time.
+  xcb_timestamp_t server_time() {
+    xcb_.change_property(connection_, XCB_PROP_MODE_APPEND, window_, XCB_ATOM_WM_NAME,
+                         XCB_ATOM_STRING, 8, 0, "");
+    xcb_.flush(connection_);
+    while (xcb_generic_event_t* event = xcb_.wait_for_event(connection_)) {
+      const Reply<xcb_generic_event_t> owned(event);
+      if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        return reinterpret_cast<xcb_property_notify_event_t*>(event)->time;  // NOLINT
+      }
+    }
+    throw Failure("no X11 clipboard: the X server went away");
+  }
+
+  xcb_window_t owner() {
+    const Reply<xcb_get_selection_owner_reply_t> reply(xcb_.get_selection_owner_reply(
+        connection_, xcb_.get_selection_owner(connection_, atoms_[clipboard]), nullptr));
+    return reply ? reply->owner : XCB_NONE;
+  }
+
+  // Empties the clipboard if it is still ours: with the time it was taken
+  // at, the server ignores the request once anybody has taken it since.
+  void give_up() {
+    xcb_.set_selection_owner(connection_, XCB_NONE, atoms_[clipboard], owned_at_);
+    (void)owner();  // a round trip: the request has been carried out
+  }
+
+  void answer(const xcb_selection_request_event_t& request) {
+    // Obsolete clients name no property: the target is used instead.
+    const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+    const bool served = request.selection == atoms_[clipboard] &&
+                        (request.time == XCB_CURRENT_TIME || request.time >= owned_at_) &&
+                        put(request.requestor, property, request.target);
+    std::array<char, 32> event{};  // events travel as 32 bytes
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = served ? property : XCB_NONE;
+    std::memcpy(event.data(), &notify, sizeof notify);
+    xcb_.send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event.data());
+  }
+
+  // Puts the selection in the form `target` names on the requestor's
+  // property; false for a form it does not offer.
+  bool put(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t target) {
+    const std::array<xcb_atom_t, 8> offered = {
+        atoms_[targets], atoms_[timestamp],       atoms_[utf8_string], XCB_ATOM_STRING,
+        atoms_[text],    atoms_[text_plain_utf8], atoms_[text_plain],  atoms_[password_hint]};
+    if (target == atoms_[targets]) {
+      xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM,
+                           32, offered.size(), offered.data());
+    } else if (target == atoms_[timestamp]) {
+      xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property,
+                           XCB_ATOM_INTEGER, 32, 1, &owned_at_);
+    } else if (target == atoms_[password_hint]) {
+      xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, target, 8,
+                           secret_hint.size(), secret_hint.data());
+    } else if (std::find(offered.begin() + 2, offered.end() - 1, target) != offered.end() - 1) {
+      // The password is ASCII: the same bytes in every text type. TEXT is
+      // answered as STRING, as the ICCCM allows.
+      const xcb_atom_t type = target == atoms_[text] ? xcb_atom_t{XCB_ATOM_STRING} : target;
+      xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
+                           static_cast<std::uint32_t>(text_.size()), text_.data());
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  const Xcb& xcb_;
+  xcb_connection_t* connection_;
+  xcb_window_t window_ = XCB_NONE;
+  std::array<xcb_atom_t, atom_count> atoms_{};
+  xcb_timestamp_t owned_at_ = XCB_CURRENT_TIME;
+  std::span<const char> text_;
+};
+
+void hold(const Xcb& xcb, std::span<const char> text, std::uint32_t seconds, HolderReport& report) {
+  const auto start = std::chrono::steady_clock::now();
+  int screen = 0;
+  xcb_connection_t* connection = xcb.connect(nullptr, &screen);
+  if (xcb.connection_has_error(connection) != 0) {
+    const char* display = std::getenv("DISPLAY");  // NOLINT(concurrency-mt-unsafe): one thread
+    xcb.disconnect(connection);
+    report.failed(std::string("no clipboard: cannot open the X display ") +
+                  (display != nullptr ? display : ""));
+    return;
+  }
+  {
+    Holder holder(xcb, connection, screen);
+    if (!holder.take(text)) {
+      report.failed("no clipboard: another program kept the X11 clipboard");
+    } else {
+      report.held();
+      holder.serve(seconds == 0 ? std::nullopt
+                                : std::optional(start + std::chrono::seconds(seconds)));
+    }
+  }
+  xcb.disconnect(connection);
+}
+
+}  // namespace
+
+void copy_to_x11(std::span<char> text, std::uint32_t seconds) {
+  const Xcb xcb = load_xcb();
+  run_detached(text, [&xcb, seconds](std::span<const char> copy, HolderReport& report) {
+    hold(xcb, copy, seconds, report);
+  });
+}
+
+}  // namespace passgen

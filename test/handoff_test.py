@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""passgen's --qr, --wifi and --clip, end to end, against the real tools.
+
+    handoff_test.py qr|x11|wayland PASSGEN
+
+qr:      the printed code, turned into an image, decodes with zbarimg to
+         the password, or to the escaped Wi-Fi text.
+x11:     under Xvfb, xclip reads back the password and the secret mark;
+         the clipboard is emptied after the time given, unless something
+         else was copied meanwhile; the password shows in no process's
+         arguments.
+wayland: a fake wl-copy and wl-paste on PATH record what passgen hands
+         them.
+Exits 77 (skipped) when a tool the part needs is missing.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def run(args, env=None, check=True):
+    result = subprocess.run(args, capture_output=True, text=True, env=env, timeout=60)
+    if check and result.returncode != 0:
+        sys.exit(f"{args}: status {result.returncode}: {result.stderr}")
+    return result
+
+
+def expect(condition, message):
+    if not condition:
+        sys.exit("FAILED: " + message)
+
+
+# --- qr ---------------------------------------------------------------------
+
+def decode(drawing, folder):
+    """The text zbarimg reads off a code drawn in plain half blocks."""
+    top = {" ": 0, "\u2580": 1, "\u2584": 0, "\u2588": 1}
+    bottom = {" ": 0, "\u2580": 0, "\u2584": 1, "\u2588": 1}
+    rows = []
+    for line in drawing:
+        rows.append([top[c] for c in line])
+        rows.append([bottom[c] for c in line])
+    scale = 8  # a camera's view, not one pixel a module
+    width = len(rows[0]) * scale
+    image = os.path.join(folder, "code.pbm")
+    with open(image, "w") as out:
+        out.write(f"P1\n{width} {len(rows) * scale}\n")
+        for row in rows:
+            line = " ".join(str(bit) for bit in row for _ in range(scale))
+            out.write((line + "\n") * scale)
+    result = run(["zbarimg", "--raw", "-q", image], check=False)
+    expect(result.returncode == 0, f"zbarimg read nothing: {result.stderr}")
+    return result.stdout.removesuffix("\n")
+
+
+def wifi_text(network, password):
+    def escape(field):
+        return "".join("\\" + c if c in '\\;,:"' else c for c in field)
+    return f"WIFI:T:WPA;S:{escape(network)};P:{escape(password)};;"
+
+
+def test_qr(passgen):
+    if not shutil.which("zbarimg"):
+        return SKIP
+    escaped = 'required: [\\]; required: [;]; required: [,]; required: [:]; required: ["];'
+    cases = [
+        # (options, network)
+        (["16"], None),
+        (["-y", "40"], None),
+        (["-w", "5"], None),
+        (["--wifi=Home"], "Home"),
+        (["--wifi=" + 'a\\b;c,d:e"f', "--rules", escaped, "20"], 'a\\b;c,d:e"f'),
+    ]
+    with tempfile.TemporaryDirectory() as folder:
+        for options, network in cases:
+            lines = run([passgen, "--qr", "--show"] + options).stdout.split("\n")[:-1]
+            password = lines[-1]
+            drawing = lines[:-1]
+            expect(all(len(line) == len(drawing[0]) for line in drawing),
+                   f"{options}: lines of unequal width")
+            expected = password if network is None else wifi_text(network, password)
+            got = decode(drawing, folder)
+            expect(got == expected, f"{options}: decoded {got!r}, expected {expected!r}")
+            # Without --show, the code alone.
+            plain = run([passgen, "--qr"] + options).stdout.split("\n")[:-1]
+            expect(all(set(line) <= set(" \u2580\u2584\u2588") for line in plain),
+                   f"{options}: --qr wrote more than its code")
+    return 0
+
+
+# --- x11 --------------------------------------------------------------------
+
+def clipboard(env, target=None):
+    args = ["xclip", "-o", "-selection", "clipboard"] + (["-t", target] if target else [])
+    result = run(args, env=env, check=False)
+    return result.stdout if result.returncode == 0 else None
+
+
+def test_x11(passgen):
+    if not shutil.which("Xvfb") or not shutil.which("xclip"):
+        return SKIP
+    display = f":{(os.getpid() % 3000) + 3000}"
+    server = subprocess.Popen(["Xvfb", display, "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        env = dict(os.environ, DISPLAY=display)
+        env.pop("WAYLAND_DISPLAY", None)
+        for _ in range(100):
+            if run(["xclip", "-o", "-selection", "clipboard"], env=env, check=False).stderr \
+                    .find("Can't open display") < 0:
+                break
+            time.sleep(0.05)
+        # --show with --qr is the one way the password shows too: the
+        # clipboard must hold that one.
+        started = time.monotonic()
+        result = run([passgen, "--clip=2", "16"], env=env)
+        expect(result.stdout == "", "--clip wrote to standard output")
+        expect(result.stderr == "passgen: copied to the clipboard; cleared in 2 s\n",
+               f"unexpected message {result.stderr!r}")
+        password = clipboard(env)
+        expect(password is not None and len(password) == 16, f"clipboard holds {password!r}")
+        targets = clipboard(env, "TARGETS").split()
+        for target in ["UTF8_STRING", "STRING", "text/plain", "x-kde-passwordManagerHint"]:
+            expect(target in targets, f"TARGETS lacks {target}: {targets}")
+        expect(clipboard(env, "x-kde-passwordManagerHint") == "secret", "no secret mark")
+        expect(clipboard(env, "text/plain;charset=utf-8") == password, "text types differ")
+        processes = run(["ps", "axww", "-o", "args"]).stdout
+        expect(password not in processes, "the password shows in ps")
+        time.sleep(max(0.0, started + 3 - time.monotonic()))
+        expect(clipboard(env) is None, "the clipboard was not emptied")
+
+        # Something copied meanwhile is kept.
+        run([passgen, "--clip=1", "12"], env=env)
+        subprocess.run(["xclip", "-selection", "clipboard"], input="kept", text=True, env=env,
+                       check=True, timeout=10)
+        time.sleep(2)
+        expect(clipboard(env) == "kept", "another program's copy was emptied")
+
+        # --clip=0 keeps it for ever; --clip with --qr --show puts the
+        # password, not the code's text, on the clipboard.
+        if shutil.which("zbarimg"):
+            shown = run([passgen, "--clip=0", "--qr", "--show", "--wifi=Net"], env=env)
+            expect(clipboard(env) == shown.stdout.split("\n")[-2], "--qr --clip copied other text")
+            time.sleep(1.5)
+            expect(clipboard(env) is not None, "--clip=0 was emptied")
+
+        # A display that is not there: status 1, nothing shown.
+        bad = run([passgen, "--clip", "16"], env=dict(env, DISPLAY=":2999"), check=False)
+        expect(bad.returncode == 1 and bad.stdout == "" and
+               bad.stderr.startswith("passgen: no clipboard: cannot open the X display"),
+               f"no display: {bad.returncode} {bad.stderr!r}")
+    finally:
+        server.terminate()
+        server.wait()
+    return 0
+
+
+# --- wayland ----------------------------------------------------------------
+
+FAKE_COPY = """#!/bin/sh
+# Records each run: its arguments, then what it read.
+if [ "$1" = --help ]; then
+  echo "Usage: wl-copy [options] text..."
+  [ -n "$FAKE_SENSITIVE" ] && echo "  --sensitive   ..."
+  exit 0
+fi
+if [ "$1" = --clear ]; then : > "$FAKE_DIR/held"; echo cleared >> "$FAKE_DIR/log"; exit 0; fi
+echo "args: $*" >> "$FAKE_DIR/log"
+cat > "$FAKE_DIR/held"
+"""
+FAKE_PASTE = """#!/bin/sh
+cat "$FAKE_DIR/held"
+"""
+
+
+def test_wayland(passgen):
+    with tempfile.TemporaryDirectory() as folder:
+        for name, text in [("wl-copy", FAKE_COPY), ("wl-paste", FAKE_PASTE)]:
+            path = os.path.join(folder, name)
+            with open(path, "w") as out:
+                out.write(text)
+            os.chmod(path, 0o755)
+        env = dict(os.environ, WAYLAND_DISPLAY="wayland-0", FAKE_DIR=folder,
+                   PATH=folder + os.pathsep + os.environ["PATH"])
+        env.pop("DISPLAY", None)
+        log = os.path.join(folder, "log")
+        held = os.path.join(folder, "held")
+
+        def read(path):
+            with open(path) as f:
+                return f.read()
+
+        for sensitive, expected_args in [("", "args: "), ("1", "args: --sensitive")]:
+            env["FAKE_SENSITIVE"] = sensitive
+            open(log, "w").close()
+            result = run([passgen, "--clip=1", "20"], env=env)
+            expect(result.stdout == "", "--clip wrote to standard output")
+            password = read(held)
+            expect(len(password) == 20 and "\n" not in password, f"wl-copy read {password!r}")
+            expect(read(log).splitlines() == [expected_args], f"wl-copy ran as {read(log)!r}")
+            time.sleep(2)
+            expect(read(log).splitlines()[-1] == "cleared", "not cleared after 1 s")
+
+        # Changed meanwhile: left alone.
+        open(log, "w").close()
+        run([passgen, "--clip=1", "20"], env=env)
+        with open(held, "w") as out:
+            out.write("something else")
+        time.sleep(2)
+        expect(read(held) == "something else" and "cleared" not in read(log),
+               "another program's copy was emptied")
+
+        # No wl-copy at all.
+        env["PATH"] = "/nonexistent"
+        missing = run([os.path.abspath(passgen), "-c", "16"], env=env, check=False)
+        expect(missing.returncode == 1 and "install the package wl-clipboard" in missing.stderr,
+               f"without wl-copy: {missing.returncode} {missing.stderr!r}")
+    return 0
+
+
+if __name__ == "__main__":
+    part, passgen = sys.argv[1], os.path.abspath(sys.argv[2])
+    sys.exit({"qr": test_qr, "x11": test_x11, "wayland": test_wayland}[part](passgen))
