@@ -1,7 +1,7 @@
 # bash completion for passgen: its options, the property names of the
 # password rules after -r or --rules, the sites passgen knows after --site
 # (from the very passgen being completed, with the sites files named before
-# it), the cases after --case, and
+# it), the cases after --case, nothing after --wifi, and
 # file names after --sites-file and --word-list.
 
 _passgen() {
@@ -47,7 +47,7 @@ _passgen() {
       mapfile -t COMPREPLY < <(compgen -W 'lower title random' -- "$cur")
       return
       ;;
-    -x | --exclude | -b | --bits | --separator | --separator-set)
+    -x | --exclude | -b | --bits | --separator | --separator-set | --wifi)
       return  # free text or a number
       ;;
     --symbols)
@@ -61,7 +61,7 @@ _passgen() {
     mapfile -t COMPREPLY < <(compgen -W '-h --help -V --version -y --symbols --symbols=
       -B --no-ambiguous -x --exclude= -r --rules= -v --verbose -b --bits= -w --words
       -p --pronounceable --word-list= --case= --separator= --separator-set= --site= --sites-file=
-      --list-sites --list-syllables' \
+      --list-sites --list-syllables -c --clip --clip= --qr --show --wifi=' \
       -- "$cur")
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
       compopt -o nospace 2>/dev/null

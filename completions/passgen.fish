@@ -39,4 +39,8 @@ complete -c passgen -l site -x -d "Follow the rules a public collection holds fo
   -a '(__passgen_sites)'
 complete -c passgen -l sites-file -r -F -d "Read more sites' rules from a JSON file"
 complete -c passgen -l list-sites -d 'List the sites whose rules passgen knows'
+complete -c passgen -s c -l clip -d 'Put the password on the clipboard, emptied after SECONDS (45)'
+complete -c passgen -l qr -d 'Draw the password as a QR code'
+complete -c passgen -l show -d 'With --qr, write the password under the code'
+complete -c passgen -l wifi -x -d 'Make a Wi-Fi password for network NAME'
 complete -c passgen -l list-syllables -d 'List the syllables of pronounceable passwords'

@@ -98,6 +98,8 @@ passgen --site=apple|apple.com appleloan.citizensbank.com
 passgen -v --site appleloan|appleloan.citizensbank.com 
 passgen --sites-file=FIXTURES/sites.json --site=pin|pin.example.net 
 passgen --sites-file FIXTURES/sites.json -w --site shop|shop.example.org 
+passgen --wi|--wifi= 
+passgen --q|--qr 
 CASES
     file=passgen.bash
     ;;
@@ -109,13 +111,14 @@ CASES
     lines=("passgen --no" "passgen --sym" "passgen -v --list-si" "passgen -r mi" "passgen --ver"
       "passgen --site=appleloan" "passgen -w --sym" "passgen -y --words"
       "passgen --site apple.com --words" "passgen --list-sites --sites-f" "passgen -w --word-list=sh"
-      "passgen --sites-file=$fixtures/sites.json --site=pin" "passgen --pro" "passgen -p --wor" "passgen --list-sy")
+      "passgen --sites-file=$fixtures/sites.json --site=pin" "passgen --pro" "passgen -p --wor" "passgen --list-sy" "passgen --wi" "passgen 16 --q")
     expected=("passgen --no-ambiguous " "passgen --symbols=" "passgen -v --list-sites "
       "passgen -r minlength: " "passgen --ver" "passgen --site=appleloan.citizensbank.com "
       "passgen -w --symbols=" "passgen -y --words " "passgen --site apple.com --words "
       "passgen --list-sites --sites-file=" "passgen -w --word-list=short "
       "passgen --sites-file=$fixtures/sites.json --site=pin.example.net "
-      "passgen --pronounceable " "passgen -p --wor" "passgen --list-syllables ")
+      "passgen --pronounceable " "passgen -p --wor" "passgen --list-syllables " "passgen --wifi="
+      "passgen 16 --qr ")
     mapfile -t got < <(zsh_after_tab "${lines[@]}")
     for i in "${!lines[@]}"; do
       check "${lines[$i]}<Tab>" "${got[$i]-}" "${expected[$i]}"
@@ -135,6 +138,8 @@ passgen --site=appleloan|--site=appleloan.citizensbank.com
 passgen --list-si|--list-sites 
 passgen --list-sy|--list-syllables 
 passgen --pro|--pronounceable 
+passgen --wi|--wifi 
+passgen --cl|--clip 
 passgen --sites-file=FIXTURES/sites.json --site=pin|--site=pin.example.net 
 CASES
     file=passgen.fish
