@@ -11,6 +11,7 @@ Exits with status 1 when a target is missed.
 """
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -32,10 +33,11 @@ class Command:
     /dev/null) and standard output to /dev/null; `quiet` sends standard
     error there too, for a line it writes on every run."""
 
-    def __init__(self, argv, stdin="/dev/null", quiet=False):
+    def __init__(self, argv, stdin="/dev/null", quiet=False, env=None):
         self.argv = [shutil.which(argv[0]) or argv[0], *argv[1:]]
         self.stdin = stdin
         self.quiet = quiet
+        self.env = dict(os.environ, **(env or {}))
 
     def seconds(self, check=True):
         actions = [(os.POSIX_SPAWN_OPEN, 0, self.stdin, os.O_RDONLY, 0),
@@ -43,7 +45,7 @@ class Command:
         if self.quiet:
             actions.append((os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0))
         start = time.perf_counter()
-        pid = os.posix_spawn(self.argv[0], self.argv, os.environ, file_actions=actions)
+        pid = os.posix_spawn(self.argv[0], self.argv, self.env, file_actions=actions)
         _, status = os.waitpid(pid, 0)
         elapsed = time.perf_counter() - start
         if check and os.waitstatus_to_exitcode(status) != 0:
@@ -56,6 +58,26 @@ class Command:
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                     text=True, check=not self.quiet)
         return int(result.stderr.strip().splitlines()[-1])
+
+
+@contextlib.contextmanager
+def virtual_display():
+    """An Xvfb of its own for the clipboard rows; yields its DISPLAY."""
+    number = 5000 + os.getpid() % 1000
+    server = subprocess.Popen(["Xvfb", f":{number}", "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        socket = Path(f"/tmp/.X11-unix/X{number}")
+        for _ in range(200):
+            if socket.exists():
+                break
+            time.sleep(0.05)
+        else:
+            sys.exit("Xvfb did not start")
+        yield f":{number}"
+    finally:
+        server.terminate()
+        server.wait()
 
 
 def shell(command):
@@ -340,6 +362,14 @@ def main():
     slower("passgen -p -y 16 1000000", Command([passgen, "-p", "-y", "16", str(REQUESTS)]),
            Command([passgen, "-y", "16", str(REQUESTS)]), "passgen -y 16 1000000", 4, 9)
     peak("passgen -p --site apple.com", Command([passgen, "-p", "--site", "apple.com"]))
+
+    # Handing on: the clipboard under a virtual X server (each run's holder
+    # gives up when the next takes the clipboard), and a QR code through
+    # libqrencode, loaded for it.
+    with virtual_display() as display:
+        clip = Command([passgen, "--clip=1", "16"], quiet=True, env={"DISPLAY": display})
+        start_up("passgen --clip 16 (until it returns; Xvfb)", clip, passgen_one, "passgen 16", 3)
+    start_up("passgen --qr 16", Command([passgen, "--qr", "16"]), passgen_one, "passgen 16", 1.5)
 
     sites_file = answer_file("sites.json", sites_json(5_000_000))
     with_file = Command([passgen, f"--sites-file={sites_file}", "--site", "example.com"],

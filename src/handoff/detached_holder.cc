@@ -1,7 +1,6 @@
 #include "detached_holder.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -13,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -70,11 +70,11 @@ void refuse_dumps() {
 #endif
 }
 
-// Standard streams on /dev/null, every other file closed but `keep`: a
-// shell reading passgen's output, or a test harness, would otherwise wait
-// for the holder to end. The working folder goes to / so that no file
-// system is kept busy.
-void let_go_of_files(int keep) {
+// Standard streams on /dev/null, every other file closed but `keep`, which
+// becomes descriptor 3 (returned): a shell reading passgen's output, or a
+// test harness, would otherwise wait for the holder to end. The working
+// folder goes to / so that no file system is kept busy.
+int let_go_of_files(int keep) {
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) {
     for (int stream = 0; stream < 3; ++stream) {
@@ -84,15 +84,28 @@ void let_go_of_files(int keep) {
       close(null);
     }
   }
-  const long most = sysconf(_SC_OPEN_MAX);
-  for (int descriptor = 3; descriptor < (most > 0 && most < 65536 ? most : 1024); ++descriptor) {
-    if (descriptor != keep) {
+  constexpr int kept = 3;
+  if (keep != kept) {
+    dup2(keep, kept);
+    close(keep);
+  }
+  fcntl(kept, F_SETFD, FD_CLOEXEC);
+  // One call where the kernel has it (Linux 5.9); else one a descriptor,
+  // up to the limit, which may be tens of thousands.
+#ifdef __linux__
+  if (close_range(kept + 1, ~0U, 0) != 0)
+#endif
+  {
+    const long most = sysconf(_SC_OPEN_MAX);
+    for (int descriptor = kept + 1; descriptor < (most > 0 && most < 65536 ? most : 1024);
+         ++descriptor) {
       close(descriptor);
     }
   }
   if (chdir("/") != 0) {
-    return;  // the folder it was started in stays busy: harmless
+    // The folder it was started in stays busy: harmless.
   }
+  return kept;
 }
 
 // Reads all that `descriptor` gives, at most `most` bytes kept.
@@ -139,6 +152,7 @@ pid_t spawn(const std::vector<const char*>& program, int in, int out) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
   std::vector<char*> arguments;
+  arguments.reserve(program.size() + 1);
   for (const char* argument : program) {
     arguments.push_back(const_cast<char*>(argument));  // NOLINT(*-const-cast): not changed
   }
@@ -203,20 +217,16 @@ void run_detached(std::span<char> secret,
     throw Failure(std::string("cannot start the clipboard holder: ") + std::strerror(errno));
   }
   if (child == 0) {
-    // A session of its own, and a second fork so that it is nobody's
-    // child but init's: the terminal's hangup and the shell's job control
-    // leave it alone, and no zombie waits for passgen.
+    // A session of its own, so that the terminal's hangup and the shell's
+    // job control leave it alone; once passgen has returned it is init's
+    // child. It opens no terminal, so it never gets a controlling one.
     close(report[0]);
     setsid();
-    const pid_t holder = fork();
-    if (holder != 0) {
-      _exit(holder < 0 ? 1 : 0);
-    }
     refuse_dumps();
-    let_go_of_files(report[1]);
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGHUP, SIG_IGN);
-    HolderReport reporter(report[1]);
+    const int report_to = let_go_of_files(report[1]);
+    (void)std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGHUP, SIG_IGN);
+    HolderReport reporter(report_to);
     try {
       const LockedCopy copy(secret);
       wipe(secret.data(), secret.size());
@@ -228,10 +238,10 @@ void run_detached(std::span<char> secret,
     _exit(0);
   }
   close(report[1]);
-  wait_for(child);
   const std::string message = read_all(report[0], 1024);
   close(report[0]);
   if (message != "held") {
+    wait_for(child);  // it ends once it has said why
     throw Failure(message.empty() ? "the clipboard holder ended before the clipboard held it"
                                   : message);
   }

@@ -21,7 +21,7 @@ bool offers(const char* copy, const char* flag) {
     return false;
   }
   int status = 0;
-  const std::string help = run_for_output({copy, "--help"}, 64 * 1024, status);
+  const std::string help = run_for_output({copy, "--help"}, std::size_t{64} * 1024, status);
   return status == 0 && help.find(flag) != std::string::npos;
 }
 

@@ -111,7 +111,9 @@ Xcb load_xcb() {
 
 // What xcb hands back is the C library's to free.
 struct Free {
-  void operator()(void* memory) const { std::free(memory); }  // NOLINT(*-no-malloc)
+  void operator()(void* memory) const {
+    std::free(memory);  // NOLINT(*-no-malloc, *-owning-memory): xcb's allocation
+  }
 };
 template <typename T>
 using Reply = std::unique_ptr<T, Free>;
@@ -159,6 +161,9 @@ class Holder {
                                        static_cast<std::uint16_t>(std::strlen(atom_names.at(i))),
                                        atom_names.at(i));
     }
+    // Asked for with the atoms, so that both come back in one round trip:
+    // passgen waits for all of this.
+    ask_server_time();
     for (std::size_t i = 0; i < atom_count; ++i) {
       const Reply<xcb_intern_atom_reply_t> reply(
           xcb_.intern_atom_reply(connection_, cookies.at(i), nullptr));
@@ -214,10 +219,14 @@ class Holder {
 
  private:
   // A zero-length change to a property of its own window: the server
-  // answers with an event that carries its time.
-  xcb_timestamp_t server_time() {
+  // answers with an event that carries its time, which server_time() waits
+  // for.
+  void ask_server_time() {
     xcb_.change_property(connection_, XCB_PROP_MODE_APPEND, window_, XCB_ATOM_WM_NAME,
                          XCB_ATOM_STRING, 8, 0, "");
+  }
+
+  xcb_timestamp_t server_time() {
     xcb_.flush(connection_);
     while (xcb_generic_event_t* event = xcb_.wait_for_event(connection_)) {
       const Reply<xcb_generic_event_t> owned(event);

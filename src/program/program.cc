@@ -205,7 +205,12 @@ class CaughtPassword final : public ByteSink {
 // A string that holds a password, wiped when it goes.
 struct WipedString {
   std::string text;
+  explicit WipedString(std::string from) : text(std::move(from)) {}
   ~WipedString() { wipe(text.data(), text.size()); }
+  WipedString(const WipedString&) = delete;
+  WipedString& operator=(const WipedString&) = delete;
+  WipedString(WipedString&&) = delete;
+  WipedString& operator=(WipedString&&) = delete;
 };
 
 // --clip and --qr: one password, made in memory and handed on; nothing of
@@ -234,8 +239,8 @@ int hand_on(const Command& command, const Console& console, OutputBuffer& out, P
   std::vector<std::string> drawing;
   if (command.qr) {
     const std::string_view text(password.text().data(), password.text().size());
-    const WipedString payload{command.wifi ? wifi_code_text(*command.wifi, text)
-                                           : std::string(text)};
+    const WipedString payload(command.wifi ? wifi_code_text(*command.wifi, text)
+                                           : std::string(text));
     if (payload.text.size() > qr_capacity) {
       return usage_error(console, "a QR code holds at most " + std::to_string(qr_capacity) +
                                       " bytes (at error correction level M); this one would need " +
