@@ -533,6 +533,11 @@ TEST(Program, ClipHandsTheOnePasswordToTheClipboardAndWritesNothingOfIt) {
       {{"--clip=0", "-w", "4"}, 0, 0, "passgen: copied to the clipboard; never cleared\n"},
       {{"--clip=10", "--bits=64"}, 11, 10, "passgen: copied to the clipboard; cleared in 10 s\n"},
       {{"--clip=5", "--wifi=Home"}, 22, 5, "passgen: copied to the clipboard; cleared in 5 s\n"},
+      // 37 letters of syllables reach 128 bits.
+      {{"--clip=5", "--wifi=Home", "-p"},
+       37,
+       5,
+       "passgen: copied to the clipboard; cleared in 5 s\n"},
   };
   for (const auto& c : cases) {
     HandOff result;

@@ -13,6 +13,7 @@
 #include "passgen/base/wipe.h"
 #include "passgen/console/dialogue.h"
 #include "passgen/console/password_lines.h"
+#include "passgen/console/scrub.h"
 #include "passgen/handoff/wifi_code.h"
 #include "passgen/numbers/strength.h"
 #include "passgen/passphrases/constrained_passphrases.h"
@@ -235,7 +236,10 @@ int hand_on(const Command& command, const Console& console, OutputBuffer& out, P
     maker.write(length, caught);
     caught.flush();
   }
+  // The clipboard's holder starts as a copy of this process: nothing of the
+  // making may be left in it but the one copy it takes and wipes.
   forget();
+  scrub_stack_and_registers();
   std::vector<std::string> drawing;
   if (command.qr) {
     const std::string_view text(password.text().data(), password.text().size());
