@@ -139,7 +139,10 @@ int wait_for(pid_t child) {
 }
 
 // Spawns `program` with `in` as standard input and `out` as standard
-// output (/dev/null for -1). Returns the child, or -1 with errno set.
+// output (/dev/null for -1), and standard error on /dev/null: wl-copy
+// leaves a process behind to serve the clipboard, which would hold a pipe
+// on passgen's standard error open, and whoever reads it would wait.
+// Returns the child, or -1 with errno set.
 pid_t spawn(const std::vector<const char*>& program, int in, int out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -151,6 +154,7 @@ pid_t spawn(const std::vector<const char*>& program, int in, int out) {
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> arguments;
   arguments.reserve(program.size() + 1);
   for (const char* argument : program) {

@@ -42,8 +42,8 @@ void run_detached(std::span<char> secret,
                   const std::function<void(std::span<const char>, HolderReport&)>& hold);
 
 // Runs `program` (looked up on PATH) with `input` on its standard input
-// and its standard output thrown away, and returns its exit status, or
-// -1 if it could not be started (errno then says why).
+// and its standard output and error thrown away, and returns its exit
+// status, or -1 if it could not be started (errno then says why).
 int run_with_input(const std::vector<const char*>& program, std::span<const char> input);
 
 // Runs `program` and returns what it writes on standard output (at most

@@ -122,7 +122,12 @@ std::optional<int> run_clipboard_clearer(std::span<const char* const> arguments)
       std::from_chars(comma + 1, values.data() + values.size(), seconds).ec != std::errc()) {
     return 2;
   }
-  Sleep(seconds * 1000);
+  // An hour at a time: Sleep takes milliseconds in 32 bits.
+  for (std::uint32_t left = seconds; left > 0;) {
+    const std::uint32_t now = left < 3600 ? left : 3600;
+    Sleep(now * 1000);
+    left -= now;
+  }
   // Anybody who has copied something since keeps it.
   if (GetClipboardSequenceNumber() == sequence && open_clipboard()) {
     if (GetClipboardSequenceNumber() == sequence) {
