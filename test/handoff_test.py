@@ -102,6 +102,22 @@ def clipboard(env, target=None):
     return result.stdout if result.returncode == 0 else None
 
 
+def shown_in_processes(text):
+    """Whether any process's arguments or environment hold `text`: what ps
+    shows, read where ps reads it (a minimal root may have no ps)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        for name in ("cmdline", "environ"):
+            try:
+                with open(f"/proc/{entry}/{name}", "rb") as f:
+                    if text.encode() in f.read():
+                        return True
+            except OSError:
+                pass  # gone, or not ours to read
+    return False
+
+
 def test_x11(passgen):
     if not shutil.which("Xvfb") or not shutil.which("xclip"):
         return SKIP
@@ -130,8 +146,8 @@ def test_x11(passgen):
             expect(target in targets, f"TARGETS lacks {target}: {targets}")
         expect(clipboard(env, "x-kde-passwordManagerHint") == "secret", "no secret mark")
         expect(clipboard(env, "text/plain;charset=utf-8") == password, "text types differ")
-        processes = run(["ps", "axww", "-o", "args"]).stdout
-        expect(password not in processes, "the password shows in ps")
+        expect(not shown_in_processes(password), "the password shows in a process's "
+               "arguments or environment")
         time.sleep(max(0.0, started + 3 - time.monotonic()))
         expect(clipboard(env) is None, "the clipboard was not emptied")
 
