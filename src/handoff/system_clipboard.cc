@@ -33,8 +33,4 @@ void SystemClipboard::copy(std::span<char> text, std::uint32_t seconds) {
 #endif
 }
 
-std::optional<int> run_clipboard_clearer(std::span<const char* const> /*arguments*/) {
-  return std::nullopt;
-}
-
 }  // namespace passgen

@@ -19,6 +19,12 @@ class SystemClipboard final : public Clipboard {
 // detached with arguments of its own (which carry no password): when
 // `arguments` are those, it does that and returns the status to exit
 // with. Elsewhere, and for any other arguments, nothing.
+#ifdef _WIN32
 std::optional<int> run_clipboard_clearer(std::span<const char* const> arguments);
+#else
+inline std::optional<int> run_clipboard_clearer(std::span<const char* const> /*arguments*/) {
+  return std::nullopt;
+}
+#endif
 
 }  // namespace passgen
