@@ -72,5 +72,24 @@ TEST(VisibleText, ExcerptsStopAfterSixtyWholeCharacters) {
   }
 }
 
+// A path is quoted whole however deep it lies, escaped as any text; only
+// a text longer than any path can be is cut.
+TEST(VisibleText, PathsAreQuotedWholeUpToTheLongestPath) {
+  const std::string deep = "/" + std::string(250, 'd') + "/words.txt";
+  const std::string longest(most_quoted_path_bytes, 'p');
+  const struct {
+    std::string path;
+    std::string shown;
+  } cases[] = {
+      {deep, deep},
+      {"dir\x1b[2J/a\\b\n", "dir\\x1b[2J/a\\\\b\\n"},
+      {longest, longest},
+      {longest + "p", std::string(60, 'p') + "..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(visible_path(c.path), c.shown) << c.shown.substr(0, 80);
+  }
+}
+
 }  // namespace
 }  // namespace passgen

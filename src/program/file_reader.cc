@@ -24,11 +24,11 @@ namespace {
 ReadError failed(const std::string& path, int error) {
   // NOLINTNEXTLINE(concurrency-mt-unsafe): passgen has one thread
   const std::string reason = std::strerror(error);
-  return {"cannot read '" + visible_excerpt(path) + "': " + reason};
+  return {"cannot read '" + visible_path(path) + "': " + reason};
 }
 
 ReadError too_large(const std::string& path, std::size_t limit) {
-  return {std::string("'").append(visible_excerpt(path)).append("' is over ") +
+  return {std::string("'").append(visible_path(path)).append("' is over ") +
           std::to_string(limit / (std::size_t{1024} * 1024)) + " MB"};
 }
 
@@ -121,7 +121,7 @@ std::variant<std::string, ReadError> read_file(const std::string& path, std::siz
     text.resize(4096);
     const ssize_t count = read(file.get(), text.data(), text.size());
     if (count == 0) {
-      return ReadError{"cannot read '" + visible_excerpt(path) +
+      return ReadError{"cannot read '" + visible_path(path) +
                        "': a FIFO that no program writes to"};
     }
     if (count < 0 && errno != EAGAIN) {

@@ -152,4 +152,8 @@ std::string visible_excerpt(std::string_view text) {
   return visible(text.substr(0, end)) + "...";
 }
 
+std::string visible_path(std::string_view path) {
+  return path.size() <= most_quoted_path_bytes ? visible(path) : visible_excerpt(path);
+}
+
 }  // namespace passgen

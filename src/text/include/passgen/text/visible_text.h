@@ -24,6 +24,14 @@ inline constexpr std::size_t most_quoted_characters = 60;
 // by "..." when there was more.
 std::string visible_excerpt(std::string_view text);
 
+// The longest path a message quotes whole: the system refuses longer ones
+// before opening anything (PATH_MAX on Linux).
+inline constexpr std::size_t most_quoted_path_bytes = 4096;
+
+// visible() of a path the user typed, whole, so that it can be found
+// however deep it lies; a text longer than any path is cut as an excerpt.
+std::string visible_path(std::string_view path);
+
 // The length of the UTF-8 character at the start of `text` (1 for ASCII),
 // or 0 where no valid one starts there.
 std::size_t utf8_character_length(std::string_view text);
