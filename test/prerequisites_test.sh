@@ -101,4 +101,13 @@ without_apt() {
     said 'passgen-no-such-a'
 }
 check "without apt-get it installs nothing and names the package, status 2" without_apt
+# A user who is not root, on a machine with apt-get but without sudo.
+printf '#!%s\necho 1000\n' "$(command -v bash)" >"$work/bin/id"
+printf '#!%s\nexit 1\n' "$(command -v bash)" >"$work/bin/apt-get"
+chmod +x "$work/bin/id" "$work/bin/apt-get"
+without_sudo() {
+  PATH="$work/bin" run 2 "$work/bin/bash" "$work/scripts/prerequisites" build && lines 1 &&
+    said 'needs the Debian package passgen-no-such-a (a tool no machine has): run as root: apt-get install passgen-no-such-a$'
+}
+check "a user without sudo is told the command to run as root, status 2" without_sudo
 exit $((failures > 0))
