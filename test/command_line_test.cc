@@ -91,6 +91,79 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndTheArgument) {
   }
 }
 
+// A mistyped option, one of pwgen's or an operand given as an option gets
+// one line that leads to passgen's way; nothing near gets no guess.
+TEST(CommandLine, RefusedOptionsLeadTheRightWay) {
+  const std::string pwgen = "', which is pwgen's; ";
+  const struct {
+    std::vector<const char*> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--sybmols", "16"}, "invalid option '--sybmols'; did you mean '--symbols'?"},
+      {{"--sitee=a.com"}, "invalid option '--sitee=a.com'; did you mean '--site'?"},
+      {{"--sixe"}, "invalid option '--sixe'; did you mean '--site'?"},
+      {{"--wordz", "6"}, "invalid option '--wordz'; did you mean '--words'?"},
+      {{"--colour"}, "invalid option '--colour'"},
+      {{"--lenght=16"},
+       "invalid option '--lenght=16'; LENGTH and COUNT are operands, as in "
+       "'passgen 16 5'"},
+      {{"--length", "16"},
+       "invalid option '--length'; LENGTH and COUNT are operands, as in "
+       "'passgen 16 5'"},
+      {{"16", "--count=5"},
+       "invalid option '--count=5'; LENGTH and COUNT are operands, as in "
+       "'passgen 16 5'"},
+      {{"-s", "16"},
+       "invalid option '-s" + pwgen +
+           "passgen's passwords are always completely "
+           "random, as pwgen -s makes them: leave it out"},
+      {{"--secure"},
+       "invalid option '--secure" + pwgen +
+           "passgen's passwords are always "
+           "completely random, as pwgen -s makes them: leave it out"},
+      {{"-Bs", "16"},
+       "invalid option '-s" + pwgen +
+           "passgen's passwords are always completely "
+           "random, as pwgen -s makes them: leave it out"},
+      {{"-0"}, "invalid option '-0" + pwgen + "to leave the digits out, -x 0123456789"},
+      {{"--no-numerals"},
+       "invalid option '--no-numerals" + pwgen + "to leave the digits out, -x 0123456789"},
+      {{"-A"},
+       "invalid option '-A" + pwgen + "to leave the capitals out, --rules 'allowed: lower, digit'"},
+      {{"-1"},
+       "invalid option '-1" + pwgen + "passgen writes one password a line already: leave it out"},
+      {{"-N", "5"},
+       "invalid option '-N" + pwgen +
+           "COUNT is an operand: 'passgen 16 5' writes five passwords of 16"},
+      {{"--num-passwords=5"},
+       "invalid option '--num-passwords" + pwgen +
+           "COUNT is an operand: 'passgen 16 5' writes five passwords of 16"},
+      {{"--capitalize"},
+       "invalid option '--capitalize" + pwgen +
+           "passgen's passwords may hold capitals already; to require one, "
+           "--rules 'required: upper; allowed: lower, digit'"},
+      {{"-c30"},
+       "invalid option '-3'; for the clipboard's seconds, give '--clip=30' ('-c 30' "
+       "copies a password of 30 characters)"},
+      {{"-c=30"},
+       "invalid option '-='; for the clipboard's seconds, give '--clip=30' ('-c 30' "
+       "copies a password of 30 characters)"},
+      {{"--rules", "0O1l", "16"},
+       "rules, column 1: unknown property '0O1l'; to leave these "
+       "characters out, give -x '0O1l' (pwgen's -r is passgen's -x)"},
+      // Not bare characters: no hint.
+      {{"--rules", "minlength 8", "16"}, "rules, column 11: missing ':' after 'minlength'"},
+  };
+  for (const auto& c : cases) {
+    const Command command = parse(c.arguments);
+    EXPECT_EQ(command.action, Action::usage_error) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.problem, c.problem);
+  }
+  // pwgen's -c and -v are passgen's own.
+  EXPECT_EQ(parse({"-v", "16"}).action, Action::passwords);
+  EXPECT_EQ(parse({"-c", "16"}).clip_seconds, 45U);
+}
+
 TEST(CommandLine, ParsesAfreshEachTime) {
   // getopt keeps its place between calls; a second parse must not go on
   // where the first one stopped.
@@ -104,6 +177,9 @@ TEST(CommandLine, HelpShowsEveryFormAndOptionTheAlphabetAndTheStatuses) {
   std::string help;
   for (const std::string_view line : help_lines()) {
     help.append(line).append("\n");
+    EXPECT_LE(line.size(), 79U) << line;
+  }
+  for (const std::string_view line : version_lines()) {
     EXPECT_LE(line.size(), 79U) << line;
   }
   for (const char* part : {"passgen [OPTION]... LENGTH [COUNT]",
@@ -465,12 +541,34 @@ TEST(CommandLine, SiteLooksUpTheRulesThatApplyAndFollowsThem) {
 TEST(CommandLine, ListSitesListsEveryKnownDomain) {
   const Command plain = parse({"--list-sites"});
   EXPECT_EQ(plain.action, Action::list_sites);
-  EXPECT_EQ(plain.listing.size(), 434U);
+  // The collection's 434 sites, and 21 hosts known only as sharing an
+  // account with them, each marked with the sites whose rules it takes.
+  EXPECT_EQ(plain.listing.size(), 434U + 21U);
   EXPECT_EQ(plain.listing.front(), "163.com");
   EXPECT_TRUE(std::ranges::is_sorted(plain.listing));
+  for (const char* line :
+       {"costco.ca\trules of costco.com", "signin.costco.com\trules of costco.com",
+        "airfranceklm.com\trules of airfrance.com, klm.com"}) {
+    EXPECT_EQ(std::ranges::count(plain.listing, line), 1) << line;
+  }
+  // Every name listed first is one --site knows rules for: completion
+  // offers nothing that --site would not take.
+  for (const std::string& line : plain.listing) {
+    const std::string host = line.substr(0, line.find('\t'));
+    const Command site = parse({"--site", host.c_str(), "16"});
+    ASSERT_TRUE(site.site.has_value()) << host << ": " << site.problem;
+    std::string keys;
+    for (const AppliedRules& applied : site.site->rules) {
+      keys += (keys.empty() ? "" : ", ") + applied.domain;
+    }
+    EXPECT_FALSE(keys.empty()) << host;
+    if (line.find('\t') != std::string::npos) {
+      EXPECT_EQ(line, host + "\trules of " + keys);
+    }
+  }
 
   const Command verbose = parse({"--sites-file", fixture.c_str(), "--list-sites", "-v"});
-  EXPECT_EQ(verbose.listing.size(), 437U);  // apple.com is replaced, three are new
+  EXPECT_EQ(verbose.listing.size(), 437U + 21U);  // apple.com is replaced, three are new
   for (const char* line :
        {"apple.com\tminlength: 20; required: digit;", "example.org\tallowed: digit; minlength: 6;",
         "shop.example.org\tmaxlength: 12;\texact-domain-match-only",

@@ -133,8 +133,9 @@ TEST(PassgenCommandLine, EachVectorGivesItsStatusAndOutputShape) {
       {{"--help"}, 0, "Usage: passgen [^]*", ""},
       {{"-V"},
        0,
-       "passgen 1\\.0\\.0\n[^\n]*MIT[^\n]*\n[^\n]*EFF large and short[^\n]*\n *CC BY 3\\.0 US\\.\n"
-       "Site rules: password-manager-resources, Copyright 2020 - 2026 Apple Inc\\., MIT[^\n]*\n"
+       "passgen 1\\.0\\.0\n[^\n]*MIT[^\n]*\n[^\n]*EFF large and short[^\n]*\n[^\n]*CC BY 3\\.0 "
+       "US\\.\n"
+       "Site rules: password-manager-resources,\n *Copyright 2020 - 2026 Apple Inc\\., MIT[^\n]*\n"
        "[^\n]*96cbab74681dcc296cae6fb205c4b047bc026c22 \\(2026-08-22\\)\\.\n",
        ""},
       {{"--version"}, 0, "passgen 1\\.0\\.0\n[^]*", ""},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "passgen/sites/host_name.h"
 #include "passgen/sites/site_data.h"
 #include "passgen/sites/sites_file.h"
+#include "passgen/text/nearest_names.h"
 #include "passgen/text/visible_text.h"
 
 namespace passgen {
@@ -111,9 +113,10 @@ constexpr std::string_view help[] = {
 constexpr std::string_view version[] = {
     "passgen " PASSGEN_VERSION,  // NOLINT(bugprone-suspicious-missing-comma): one line
     "Free software under the MIT License; it comes with no warranty.",
-    "Word lists: EFF large and short wordlists, (c) 2016 Electronic Frontier Foundation,",
-    "  CC BY 3.0 US.",
-    "Site rules: password-manager-resources, Copyright 2020 - 2026 Apple Inc., MIT License,",
+    "Word lists: EFF large and short wordlists,",
+    "  (c) 2016 Electronic Frontier Foundation, CC BY 3.0 US.",
+    "Site rules: password-manager-resources,",
+    "  Copyright 2020 - 2026 Apple Inc., MIT License,",
     "  commit 96cbab74681dcc296cae6fb205c4b047bc026c22 (2026-08-22).",
 };
 
@@ -191,7 +194,7 @@ std::variant<WordList, std::string> load_word_list(const std::string& name) {
   }
   auto words = read_word_list(std::get<std::string>(std::move(text)));
   if (const auto* problem = std::get_if<WordListError>(&words)) {
-    return visible_excerpt(name) +
+    return visible_path(name) +
            (problem->line > 0 ? ", line " + std::to_string(problem->line) : "") + ": " +
            problem->message;
   }
@@ -259,18 +262,35 @@ std::string symbols_hint(std::span<const char* const> arguments, const char* ope
 }
 
 // --list-sites: every domain, with -v its rules and whether they are for
-// that domain alone, a tab between.
+// that domain alone, a tab between; and among them, in byte order, the
+// hosts known only as sharing an account, each with a tab and the domains
+// whose rules it takes. The first field of every line is a name --site
+// knows.
 std::vector<std::string> site_listing(const SiteTable& sites, bool verbose) {
   std::vector<std::string> lines;
-  for (const SiteEntry& entry : sites.entries()) {
-    std::string line(entry.domain);
-    if (verbose) {
-      line.append("\t").append(visible(entry.rules));
-      if (entry.exact_domain_only) {
-        line += "\texact-domain-match-only";
+  const std::vector<SiteEntry> entries = sites.entries();
+  const std::vector<SiteTable::SharedHost> shared = sites.shared_hosts();
+  auto entry = entries.begin();
+  auto host = shared.begin();
+  while (entry != entries.end() || host != shared.end()) {
+    if (host == shared.end() || (entry != entries.end() && entry->domain < host->host)) {
+      std::string line(entry->domain);
+      if (verbose) {
+        line.append("\t").append(visible(entry->rules));
+        if (entry->exact_domain_only) {
+          line += "\texact-domain-match-only";
+        }
       }
+      lines.push_back(std::move(line));
+      ++entry;
+    } else {
+      std::string line = host->host + "\trules of ";
+      for (std::size_t i = 0; i < host->rules_of.size(); ++i) {
+        line.append(i == 0 ? "" : ", ").append(host->rules_of[i]);
+      }
+      lines.push_back(std::move(line));
+      ++host;
     }
-    lines.push_back(std::move(line));
   }
   return lines;
 }
@@ -496,6 +516,87 @@ constexpr std::array<char, 2 * option_table.size() + 2> short_options = [] {
   return letters;
 }();
 
+// pwgen's options that passgen has not, or has with another meaning, and
+// passgen's way to the same end; looked up before any guess at a typo.
+// pwgen's -c and -v stay passgen's own (--clip, --verbose).
+struct PwgenOption {
+  char letter;  // 0: long only
+  std::string_view name;
+  std::string_view instead;
+};
+
+constexpr std::array<PwgenOption, 14> pwgen_options = {{
+    {'s', "secure",
+     "passgen's passwords are always completely random, as pwgen -s makes them: leave it out"},
+    {'n', "numerals",
+     "passgen's passwords may hold digits already; to require one, --rules 'required: digit; "
+     "allowed: upper, lower'"},
+    {'0', "no-numerals", "to leave the digits out, -x 0123456789"},
+    {'A', "no-capitalize", "to leave the capitals out, --rules 'allowed: lower, digit'"},
+    {0, "capitalize",
+     "passgen's passwords may hold capitals already; to require one, --rules 'required: upper; "
+     "allowed: lower, digit'"},
+    {'1', "", "passgen writes one password a line already: leave it out"},
+    {'N', "num-passwords", "COUNT is an operand: 'passgen 16 5' writes five passwords of 16"},
+    {'C', "", "passgen writes one password a line; for columns, pipe them into 'column'"},
+    {'H', "sha1", "passgen draws every password afresh and makes none from a file or seed"},
+    {'a', "alt-phonics", "pronounceable passwords are -p, --pronounceable"},
+    {0, "no-vowels", "to leave the vowels out, -x aeiouAEIOU"},
+    {0, "remove-chars", "to leave characters out, -x, --exclude=CHARS"},
+    {0, "ambiguous", "to leave out look-alikes, -B, --no-ambiguous"},
+    {0, "numbers", "passgen's passwords may hold digits already; -y requires one"},
+}};
+
+std::string pwgen_hint(std::string_view shown, std::string_view instead) {
+  return "invalid option '" + std::string(shown) + "', which is pwgen's; " + std::string(instead);
+}
+
+// "-c30" or "-c=30": seconds meant for --clip, which -c does not take;
+// as "-c 30" it would copy a password of 30 characters.
+std::string clip_seconds_hint(std::string_view element) {
+  std::string_view seconds = element.substr(2);
+  if (!seconds.empty() && seconds.front() == '=') {
+    seconds.remove_prefix(1);
+  }
+  if (!element.starts_with("-c") || seconds.empty() ||
+      seconds.find_first_not_of("0123456789") != std::string_view::npos) {
+    return "";
+  }
+  const std::string n = visible_excerpt(seconds);
+  return "; for the clipboard's seconds, give '--clip=" + n + "' ('-c " + n +
+         "' copies a password of " + n + " characters)";
+}
+
+// What a long option that matches none of passgen's may have meant.
+std::string unknown_long_option(std::string_view element, std::string_view name) {
+  const std::string shown = "invalid option '" + visible_excerpt(element) + "'";
+  for (const PwgenOption& pwgen : pwgen_options) {
+    if (!pwgen.name.empty() && pwgen.name == name) {
+      return pwgen_hint("--" + std::string(name), pwgen.instead);
+    }
+  }
+  // The operands are among the names, as options that people expect.
+  std::vector<std::string_view> names = {"length", "count"};
+  for (const OptionRow& row : option_table) {
+    names.emplace_back(row.name);
+  }
+  const std::vector<std::string_view> nearest = nearest_names(name, names, 2);
+  if (nearest.empty()) {
+    return shown;
+  }
+  if (nearest.front() == "length" || nearest.front() == "count") {
+    return shown + "; LENGTH and COUNT are operands, as in 'passgen 16 5'";
+  }
+  std::string list;
+  for (std::size_t i = 0; i < nearest.size(); ++i) {
+    list += std::string(i == 0                    ? ""
+                        : i + 1 == nearest.size() ? " or "
+                                                  : ", ") +
+            "'--" + std::string(nearest[i]) + "'";
+  }
+  return shown + "; did you mean " + list + "?";
+}
+
 // Why getopt refused `element`, the argument it stopped at: `result` is
 // what it returned, `which` the option it names (optopt). getopt does not
 // tell an unknown long option from an ambiguous one, and glibc and the
@@ -506,6 +607,17 @@ std::string refusal(int result, std::string_view element, int which) {
     const std::string name = visible(std::string("-") + static_cast<char>(which));
     if (result == ':') {
       return "option '" + name + "' requires an argument";
+    }
+    if (std::string clip = clip_seconds_hint(element); !clip.empty()) {
+      return "invalid option '" + name + "'" + clip;
+    }
+    // pwgen's letters; its digits only alone, since "-16" is rather a
+    // length typed as an option.
+    for (const PwgenOption& pwgen : pwgen_options) {
+      if (pwgen.letter != 0 && pwgen.letter == which &&
+          (std::isdigit(static_cast<unsigned char>(which)) == 0 || element.size() == 2)) {
+        return pwgen_hint(name, pwgen.instead);
+      }
     }
     // "-w6": a number run into the options before it.
     const std::size_t digits = element.find_first_of("0123456789");
@@ -546,7 +658,7 @@ std::string refusal(int result, std::string_view element, int which) {
       return "option '" + full + "' requires an argument";
     }
   }
-  return "invalid option '" + visible_excerpt(element) + "'";
+  return unknown_long_option(element, name);
 }
 
 // The argument getopt stopped at: the one before optind, or, inside a
@@ -596,6 +708,16 @@ Problem read_options(std::vector<char*>& args, Options& options) {
   return std::nullopt;
 }
 
+// A rules text with no property in it, such as "0O1l", may be characters
+// meant to be left out, as pwgen's -r takes them.
+std::string exclude_hint(std::string_view text) {
+  const bool bare = !text.empty() && text.find_first_of(":; ") == std::string_view::npos &&
+                    std::all_of(text.begin(), text.end(), CharSet::printable);
+  return bare ? "; to leave these characters out, give -x '" + visible_excerpt(text) +
+                    "' (pwgen's -r is passgen's -x)"
+              : "";
+}
+
 // Each --rules text adds to those before it; a problem names the text when
 // there are several.
 Problem read_rules_texts(Options& options) {
@@ -604,7 +726,8 @@ Problem read_rules_texts(Options& options) {
     auto rules = parse_rules(texts[i], options.characters.rules.value_or(PasswordRules{}));
     if (const auto* error = std::get_if<RulesError>(&rules)) {
       const std::string which = texts.size() > 1 ? " " + std::to_string(i + 1) : "";
-      return "rules" + which + ", column " + std::to_string(error->column) + ": " + error->message;
+      return "rules" + which + ", column " + std::to_string(error->column) + ": " + error->message +
+             exclude_hint(texts[i]);
     }
     options.characters.rules = std::get<PasswordRules>(std::move(rules));
   }
@@ -688,7 +811,7 @@ Problem read_files(Options& options, SiteTable& sites) {
     }
     const auto entries = read_sites_file(std::get<std::string>(text));
     if (const auto* problem = std::get_if<SitesFileError>(&entries)) {
-      return visible_excerpt(file) + ": " + problem->message;
+      return visible_path(file) + ": " + problem->message;
     }
     sites.add(std::get<std::vector<OwnedSiteEntry>>(entries));
   }
