@@ -125,6 +125,25 @@ std::vector<std::string> SiteTable::near(std::string_view host) const {
   return names;
 }
 
+std::vector<SiteTable::SharedHost> SiteTable::shared_hosts() const {
+  std::vector<SharedHost> hosts;
+  const std::size_t count = embedded_member_count();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view host = embedded_member(i).domain;
+    if (find(host) || (!hosts.empty() && hosts.back().host == host)) {
+      continue;  // listed as an entry, or a member of several groups
+    }
+    SharedHost shared{std::string(host), {}};
+    for (const AppliedRules& applied : rules_for(host)) {
+      shared.rules_of.push_back(applied.domain);
+    }
+    if (!shared.rules_of.empty()) {
+      hosts.push_back(std::move(shared));
+    }
+  }
+  return hosts;
+}
+
 std::vector<SiteEntry> SiteTable::entries() const {
   std::vector<SiteEntry> all;
   const std::size_t count = embedded_site_count();

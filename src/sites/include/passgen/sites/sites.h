@@ -64,6 +64,15 @@ class SiteTable {
   // Every entry, in byte order of the domains.
   [[nodiscard]] std::vector<SiteEntry> entries() const;
 
+  // The hosts named only in groups of sites sharing one account, with no
+  // entry of their own, that rules apply to: each once, in byte order,
+  // with the domains whose rules it takes.
+  struct SharedHost {
+    std::string host;
+    std::vector<std::string> rules_of;
+  };
+  [[nodiscard]] std::vector<SharedHost> shared_hosts() const;
+
   // For a host the collection knows nothing of, at most three domains it
   // may have meant, closest first: those whose first label is the host's
   // (apple, apple.co.uk: apple.com), and those at most two edits away
