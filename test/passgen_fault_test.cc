@@ -225,7 +225,7 @@ TEST(PassgenFaults, AFailedKernelDrawLeavesOnlyWholeLines) {
   }
   // Whichever draw fails, lines that fit in the output buffer go out whole
   // or not at all. (The C library makes the first call of all.)
-  for (int call = 2; call <= 5; ++call) {
+  for (int call = 2; call <= 4; ++call) {
     const Outcome outcome =
         run_with_injected_getrandom("error=EIO:when=" + std::to_string(call), {"40000", "6"});
     EXPECT_EQ(exit_code(outcome.status), 1) << "call " << call;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -210,12 +212,13 @@ TEST(Program, NoRandomByteOutlivesAWaitForInput) {
     std::vector<std::string> chunks;
     std::vector<std::size_t> draws;
   } cases[] = {
-      // Each request after a read gets a draw of its own, sized to it...
-      // (three bytes for four characters, and a little more)...
-      {{"16\n", "16\n"}, {28, 28}},
-      {{"16\n", "200\n", "1\n"}, {28, 153 + 9 + 16, 19}},
-      // ...while one read's requests share the first draw.
-      {{"16\n16\n"}, {28}},
+      // Each request after a read gets a draw of its own, sized to it
+      // (its bits in whole bytes, and four more)...
+      {{"16\n", "16\n"}, {12 + 4, 12 + 4}},
+      {{"16\n", "200\n", "1\n"}, {12 + 4, 150 + 4, 1 + 4}},
+      // ...while one read's requests share the first draw, topped up in
+      // small draws.
+      {{"16\n16\n"}, {12 + 4, 4, 4}},
   };
   for (const auto& c : cases) {
     WatchedBytes random;
@@ -242,6 +245,62 @@ Outcome run_arguments(std::vector<const char*> arguments) {
   ChunkReader reader({}, out);
   const int status = run_command_line(arguments, {reader, out, err, {}}, random);
   return {out.text, err.text, status, reader.seen_at_read.size()};
+}
+
+// A single password, and an answer at the prompt after a read, draws on
+// average no more than its bits in whole bytes and 8 bytes besides: the
+// pool draws to the need, and the makers ask it for no more than one
+// password's worth.
+TEST(Program, APasswordDrawsAboutItsBitsInWholeBytes) {
+  const std::vector<std::vector<const char*>> settings = {
+      {"16"},
+      {"-y", "16"},
+      {"-B", "20"},
+      {"-p", "16"},
+      {"-p", "-y", "16"},
+      {"-w", "6"},
+      {"-w", "6", "-y", "--case=random", "--separator-set=0123456789"},
+      {"--site", "apple.com"},
+      {"--site", "costco.ca"},
+      {"--rules", "max-consecutive: 1", "16"},
+      {"--rules", "required: [a]; required: [b]; required: [c]", "8"},
+  };
+  constexpr int runs = 1000;
+  for (const auto& setting : settings) {
+    std::vector<const char*> arguments = {"passgen", "-v"};
+    arguments.insert(arguments.end(), setting.begin(), setting.end());
+    const Outcome stated = run_arguments({arguments.begin() + 1, arguments.end()});
+    const std::string bits_text = stated.err.substr(stated.err.rfind(": ") + 2);
+    const double least_bytes = std::ceil(std::stod(bits_text) / 8);
+    // The same setting asked at the prompt: LENGTH becomes the answer.
+    std::vector<const char*> asked(arguments.begin(), arguments.end());
+    std::string answer;
+    if (std::isdigit(static_cast<unsigned char>(asked.back()[0])) != 0) {
+      answer = std::string(asked.back()) + "\n";
+      asked.pop_back();
+    }
+    std::uint64_t one_shot = 0;
+    std::uint64_t at_prompt = 0;
+    for (int i = 0; i < runs; ++i) {
+      testing::SplitMix random(static_cast<std::uint64_t>(i));
+      StringSink out;
+      StringSink err;
+      ChunkReader none({}, out);
+      EXPECT_EQ(run_command_line(arguments, {none, out, err, {}}, random), 0);
+      one_shot += random.drawn;
+      if (!answer.empty()) {
+        testing::SplitMix prompted(static_cast<std::uint64_t>(i));
+        ChunkReader reader({answer}, out);
+        EXPECT_EQ(run_command_line(asked, {reader, out, err, {}}, prompted), 0);
+        at_prompt += prompted.drawn;
+      }
+    }
+    const std::string name = ::testing::PrintToString(setting);
+    EXPECT_LE(static_cast<double>(one_shot) / runs, least_bytes + 8) << name;
+    if (!answer.empty()) {
+      EXPECT_LE(static_cast<double>(at_prompt) / runs, least_bytes + 8) << name << " at the prompt";
+    }
+  }
 }
 
 TEST(Program, ASiteAloneGetsOnePasswordOf128BitsOrTheStrongestItAllows) {

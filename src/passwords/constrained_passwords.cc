@@ -240,8 +240,8 @@ void ConstrainedPasswords::fill(std::span<char> password, Method method) {
 
 void ConstrainedPasswords::draw_any(std::span<char> password) {
   // Characters are independent and uniform, so any that are next in line
-  // make a candidate. Each is wiped once copied. The first block holds a
-  // few candidates, each next one twice as many, as the pool draws: one
+  // make a candidate. Each is wiped once copied. The first block holds
+  // one candidate, each next one twice as many, as the pool draws: one
   // password costs little more than its own characters, a run of them one
   // mapping in many.
   constexpr std::size_t largest_block = 4096;
@@ -251,7 +251,7 @@ void ConstrainedPasswords::draw_any(std::span<char> password) {
   }
   if (password.size() > ahead_.size() - ahead_used_) {
     wipe(ahead_.data(), ahead_.size());
-    ahead_.resize(std::min(largest_block, std::max(2 * ahead_.size(), 4 * password.size())));
+    ahead_.resize(std::min(largest_block, std::max(2 * ahead_.size(), password.size())));
     characters_.fill(ahead_);
     ahead_used_ = 0;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <new>
@@ -180,6 +181,16 @@ std::unique_ptr<PasswordMaker> make_maker(const Command& command, UniformDraws& 
          format_bits(bits);
 }
 
+// Tells the pool what `count` passwords of `bits` each need, when its next
+// draw is its first: their bits in whole bytes, up to a block.
+void expect_passwords(RandomPool& pool, double bits, std::uint64_t count) {
+  if (pool.empty()) {
+    const double bytes = std::ceil(bits * static_cast<double>(count) / 8);
+    pool.expect(bytes >= RandomPool::block_size ? RandomPool::block_size
+                                                : static_cast<std::size_t>(bytes));
+  }
+}
+
 // Collects one password in memory of its own, for --clip and --qr, and
 // wipes it when done.
 class CaughtPassword final : public ByteSink {
@@ -281,7 +292,7 @@ int hand_on(const Command& command, const Console& console, OutputBuffer& out, P
 }
 
 int write_passwords(const Command& command, const Console& console, OutputBuffer& out,
-                    PasswordMaker& maker, const std::function<void()>& forget) {
+                    PasswordMaker& maker, RandomPool& pool, const std::function<void()>& forget) {
   const LengthRange lengths = maker.lengths();
   std::uint32_t length = 0;
   bool strength_stated = false;
@@ -324,10 +335,13 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
       return usage_error(console, *why);
     }
   }
+  const double bits = maker.bits(length);
   if (command.verbose && !strength_stated) {
-    state_strength(console, maker.bits(length));
+    state_strength(console, bits);
   }
-  if (command.clip_seconds || command.qr) {
+  const bool handed_on = command.clip_seconds || command.qr;
+  expect_passwords(pool, bits, handed_on ? 1 : static_cast<std::uint64_t>(command.count));
+  if (handed_on) {
     return hand_on(command, console, out, maker, length, forget);
   }
   write_password_lines(length, static_cast<std::uint32_t>(command.count), maker, out);
@@ -376,7 +390,7 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
         report(console, std::initializer_list<std::string_view>{"passgen: " + maker->drawn_from()});
       }
       if (command.action == Command::Action::passwords) {
-        return write_passwords(command, console, out, *maker, [&draws, &maker] {
+        return write_passwords(command, console, out, *maker, pool, [&draws, &maker] {
           draws.forget();
           maker->forget();
         });
@@ -392,12 +406,18 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       if (!in.allocated()) {
         return out_of_memory(console);
       }
-      const auto announce = [&](std::int32_t length) {
-        state_strength(console, maker->bits(static_cast<std::uint32_t>(length)));
+      // Each answer after a wait draws what it needs, and with -v states
+      // its strength first.
+      const auto before_answer = [&](std::int32_t length) {
+        if (command.verbose || pool.empty()) {
+          const double bits = maker->bits(static_cast<std::uint32_t>(length));
+          if (command.verbose) {
+            state_strength(console, bits);
+          }
+          expect_passwords(pool, bits, 1);
+        }
       };
-      run_dialogue(in, out, *maker,
-                   command.verbose ? std::function<void(std::int32_t)>(announce) : nullptr,
-                   command.words ? word_texts : character_texts);
+      run_dialogue(in, out, *maker, before_answer, command.words ? word_texts : character_texts);
       break;
     }
   }

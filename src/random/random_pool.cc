@@ -36,15 +36,27 @@ void RandomPool::take(std::span<std::uint8_t> bytes) {
 void RandomPool::discard_unused() {
   wipe(block_.get() + next_, end_ - next_);
   next_ = end_ = 0;
-  last_draw_ = 0;
+  last_draw_ = drawn_ = 0;
+}
+
+std::size_t RandomPool::next_draw(std::size_t wanted) const {
+  if (expected_ == 0) {
+    // About one byte in 64 is rejected and skipped, so a draw sized to its
+    // request gets a sixteenth more and a few bytes besides: a second call
+    // for the last characters of a short password is then rare.
+    return std::max(wanted + wanted / 16 + 16, 2 * last_draw_);
+  }
+  if (last_draw_ == 0) {
+    return std::max(wanted, expected_ + first_margin);
+  }
+  if (drawn_ < std::max(most_topped_up, expected_)) {
+    return top_up;  // peek() may hand out less than it was asked for
+  }
+  return std::max(wanted, 2 * last_draw_);
 }
 
 void RandomPool::refill(std::size_t wanted) {
-  // About one byte in 64 is rejected and skipped, so a draw sized to its
-  // request gets a sixteenth more and a few bytes besides: a second call
-  // for the last characters of a short password is then rare.
-  const std::size_t size =
-      std::min(block_size, std::max(wanted + wanted / 16 + 16, 2 * last_draw_));
+  const std::size_t size = std::min(block_size, next_draw(wanted));
   // Only a draw that filled completely is handed out: if the source fails,
   // the pool stays empty and no byte of the failed call is used.
   next_ = end_ = 0;
@@ -57,6 +69,7 @@ void RandomPool::refill(std::size_t wanted) {
   }
   end_ = size;
   last_draw_ = size;
+  drawn_ += size;
 }
 
 }  // namespace passgen

@@ -12,10 +12,12 @@ namespace passgen {
 // Random bytes drawn from a source and handed out a few at a time. A call to
 // the kernel costs about as much as a few hundred bytes, so a run of short
 // passwords draws a whole block at once. The first draw after the pool was
-// emptied (at start, or by discard_unused()) asks only for about what the
-// request at hand needs, and each later one for twice as much as the one
-// before, up to a block: a single password then costs a small draw or two
-// (a few more when some strings are drawn again), a long run mostly blocks.
+// emptied (at start, or by discard_unused()) asks only for what the request
+// at hand needs, and each later one for twice as much as the one before, up
+// to a block: a long run mostly draws blocks. Where the request's need is
+// known (expect()), a single password draws to it: the first draw is the
+// need itself and the few after it small ones, so that a password costs
+// hardly more bytes than its bits, and seldom more than one call.
 // Every byte is handed out once and wiped as soon as it is used.
 class RandomPool {
  public:
@@ -40,6 +42,24 @@ class RandomPool {
   // Copies the next bytes to `bytes` and marks them used.
   void take(std::span<std::uint8_t> bytes);
 
+  // The requests to come need about `bytes` bytes in all (their bits,
+  // rounded up): an empty pool's next draw asks for that many.
+  void expect(std::size_t bytes) { expected_ = bytes; }
+
+  // Whether the next draw is the first since the pool was emptied, the
+  // one that expect() sizes.
+  [[nodiscard]] bool empty() const { return last_draw_ == 0; }
+
+  // What the first draw takes beyond the need: exact draws keep a few
+  // bits over (UniformDraws keeps its range 2^24 times the count), and
+  // some characters are drawn again. Then the smallest draw after the
+  // first, and how much is drawn in small draws before they double again:
+  // a password whose draws came out a little short of its need tops them
+  // up without drawing much more.
+  static constexpr std::size_t first_margin = 4;
+  static constexpr std::size_t top_up = 4;
+  static constexpr std::size_t most_topped_up = 256;
+
   // Wipes the bytes not handed out yet and forgets them, so that none of
   // them can answer a later request: one that comes after a wait, when the
   // process may have been copied (a cloned or restored virtual machine)
@@ -47,6 +67,7 @@ class RandomPool {
   void discard_unused();
 
  private:
+  [[nodiscard]] std::size_t next_draw(std::size_t wanted) const;
   void refill(std::size_t wanted);
 
   ByteSource& source_;
@@ -56,6 +77,8 @@ class RandomPool {
   std::size_t next_ = 0;  // block_[next_, end_) are unused
   std::size_t end_ = 0;
   std::size_t last_draw_ = 0;  // since the pool was last emptied; 0 if not since
+  std::size_t drawn_ = 0;      // in all since then
+  std::size_t expected_ = 0;   // by the requests at hand; 0 if unknown
 };
 
 }  // namespace passgen
