@@ -9,8 +9,14 @@ NINJA        := $(if $(shell command -v ninja),-G Ninja,)
 # $(call configure,FOLDER,BUILD TYPE,MORE CMAKE OPTIONS)
 # A new folder gets Ninja when it is installed; an existing one keeps the
 # generator it was made with (CMake refuses to switch), whoever made it.
-configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(NINJA)) \
-  -DCMAKE_BUILD_TYPE=$(2) -DPASSGEN_WERROR=$(WERROR) $(3) >/dev/null
+# A folder configured last with the same options is left alone: CMake
+# configures again by itself when the build files change, and a second
+# second spent asking it would be spent on every `make run`.
+configure = args='-DCMAKE_BUILD_TYPE=$(2) -DPASSGEN_WERROR=$(WERROR) $(3)'; \
+  if [ ! -f $(1)/CMakeCache.txt ] || [ "$$(cat $(1)/passgen-configured 2>/dev/null)" != "$$args" ]; then \
+    cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(NINJA)) $$args >/dev/null && \
+    echo "$$args" >$(1)/passgen-configured; \
+  fi
 
 PREFIX       ?= /usr/local
 # Tests run side by side, as many as there are processors: many of them
@@ -44,7 +50,7 @@ ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
 endif
 
-.PHONY: all help prerequisites configure build run test install package check-package lint \
+.PHONY: all help prerequisites configure build run test install uninstall package check-package lint \
         lint-man bench check-sanitize check-valgrind fuzz windows test-windows static release \
         check-release check-reproducible dist rpm arch check-fresh clean
 
@@ -56,6 +62,7 @@ help:
 	@echo "make prerequisites       what each job would install from Debian, installing nothing"
 	@echo "make test                passgen and its tests, run through CTest"
 	@echo "make install [PREFIX=]   install under PREFIX (/usr/local)"
+	@echo "make uninstall [PREFIX=] remove what make install put there"
 	@echo "make lint                manual page, clang-format and clang-tidy checks"
 	@echo "make package             the Debian package, in build/"
 	@echo "make check-package       lintian, hardening-check and a second build of it"
@@ -82,8 +89,12 @@ configure:
 	@$(call configure,$(BUILD),$(BUILD_TYPE))
 
 # passgen alone; `make test` builds the tests too.
+# Quiet when there is nothing to build: neither Ninja's "no work to do"
+# nor the Makefile generator's "Built target" lines stand before passgen's
+# banner in `make run`.
 build: configure
-	@cmake --build $(BUILD) --target passgen
+	@bash -o pipefail -c 'cmake --build $(BUILD) --target passgen | \
+	  { grep -v -e "^ninja: no work to do\.$$" -e "Built target" || true; }'
 
 run: build
 	@$(BUILD)/passgen
@@ -97,7 +108,13 @@ test:
 # Installs bin/passgen, its manual page, shell completions and docs under
 # PREFIX (and DESTDIR, if set).
 install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@cmake --install $(BUILD) --prefix $(PREFIX) | grep -v -e '^-- Install' -e '^-- Up-to-date' -e '^-- Manifest'; \
+	  echo "installed passgen under $(PREFIX); 'make uninstall PREFIX=$(PREFIX)' removes it"
+
+# Removes what make install put under PREFIX, from the manifest it left
+# there, so it needs no build folder.
+uninstall:
+	@scripts/uninstall $(PREFIX)
 
 # A Debian package, passgen_<version>_<arch>.deb, in the build folder, built
 # by dpkg-buildpackage and debhelper from a copy of the tree.
@@ -159,7 +176,7 @@ check-valgrind: build
 FUZZERS := dialogue rules sites words
 fuzz:
 	@$(call needs,build fuzz)
-	@CXX=clang++ $(call configure,build-fuzz,RelWithDebInfo,-DPASSGEN_FUZZ=ON -DPASSGEN_TESTS=OFF)
+	@export CXX=clang++; $(call configure,build-fuzz,RelWithDebInfo,-DPASSGEN_FUZZ=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-fuzz
 	@printf '%s\n' $(FUZZERS) | xargs -P $(JOBS) -I{} sh -c ' \
 	  echo "== fuzzing the {} parser for $(FUZZ_SECONDS) s"; \

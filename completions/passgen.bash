@@ -4,6 +4,16 @@
 # it), the cases after --case, nothing after --wifi, and
 # file names after --sites-file and --word-list.
 
+# The passgen being completed, as typed; where the shell cannot run that
+# (a folder not on PATH), the one installed with this file.
+_passgen_program() {
+  local typed=${COMP_WORDS[0]} installed='@PASSGEN_PROGRAM@'
+  if ! type -P "$typed" >/dev/null && [[ $installed != @* ]]; then
+    typed=$installed
+  fi
+  printf '%s\n' "$typed"
+}
+
 _passgen() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -30,7 +40,10 @@ _passgen() {
           files+=("--sites-file=${COMP_WORDS[i + 1]}")
         fi
       done
-      mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" "${files[@]}" --list-sites 2>/dev/null)" -- "$cur")
+      # Each line names a site first; a tab may follow with more.
+      local -a lines
+      mapfile -t lines < <("$(_passgen_program)" "${files[@]}" --list-sites 2>/dev/null)
+      mapfile -t COMPREPLY < <(compgen -W "${lines[*]%%$'\t'*}" -- "$cur")
       return
       ;;
     --sites-file)

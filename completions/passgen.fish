@@ -15,7 +15,15 @@ function __passgen_sites
                 test $next -le (count $words); and set -a files --sites-file=$words[$next]
         end
     end
-    $words[1] $files --list-sites 2>/dev/null
+    # The passgen being completed, as typed; where fish cannot run that
+    # (a folder not on PATH), the one installed with this file. Each line
+    # names a site, with what it shares after a tab, as fish shows it.
+    set -l program $words[1]
+    set -l installed '@PASSGEN_PROGRAM@'
+    if not command -q $program; and not string match -q '@*' -- $installed
+        set program $installed
+    end
+    $program $files --list-sites 2>/dev/null
 end
 
 complete -c passgen -f

@@ -47,13 +47,34 @@ if [ "$(installed "$work/stage" /usr/local)" = "$expected_local" ] &&
   [ "$(installed "" "$work/opt")" = "$expected_local" ] &&
   ! grep -q 'passgen: for' <<<"$usr_local$usr" &&
   grep -q "add to ~/.bashrc: . $work/opt/share/bash-completion/completions/passgen" <<<"$other" &&
-  grep -q "fpath=($work/opt/share/zsh/site-functions" <<<"$other" &&
-  grep -q "set -p fish_complete_path $work/opt/share/fish/vendor_completions.d" <<<"$other"; then
+  { ! command -v zsh >/dev/null ||
+    grep -q "add to ~/.zshrc: fpath=($work/opt/share/zsh/site-functions \$fpath); autoload -Uz compinit && compinit" <<<"$other"; } &&
+  grep -q "add to ~/.profile: PATH=\"$work/opt/bin:\$PATH\"" <<<"$other" &&
+  { ! command -v fish >/dev/null ||
+    grep -q "set -p fish_complete_path $work/opt/share/fish/vendor_completions.d" <<<"$other"; }; then
   echo "ok: make install puts completions where shells look, and says what to add elsewhere"
 else
   echo "FAILED: completions installed under /usr/local: $(installed "$work/stage" /usr/local)"
   echo "  under /usr: $(installed "$work/stage-usr" /usr); under another prefix: $(installed "" "$work/opt")"
   echo "  said: $usr_local $usr $other"
+  failures=$((failures + 1))
+fi
+
+# make uninstall removes what make install put, from the manifest under
+# the prefix, and nothing else: not a file of another program's in a
+# shared folder, nor that folder; and it needs no build folder.
+mkdir -p "$work/shared/share/man/man1"
+touch "$work/shared/share/man/man1/other.1"
+uninstalled=$(cmake --install "$work/fresh" --prefix "$work/shared" >/dev/null 2>&1 &&
+  make -s -C "$source" uninstall PREFIX="$work/shared" BUILD="$work/none" 2>&1)
+left=$(cd "$work/shared" && find . | sort | tr '\n' ' ')
+again=$(make -s -C "$source" uninstall PREFIX="$work/shared" 2>&1) && status=0 || status=$?
+if [ "$uninstalled" = "removed passgen's 8 files from $work/shared" ] &&
+  [ "$left" = ". ./share ./share/man ./share/man/man1 ./share/man/man1/other.1 " ] &&
+  [ "$status" -ne 0 ] && grep -q "passgen is not installed under $work/shared" <<<"$again"; then
+  echo "ok: make uninstall removes exactly what make install put"
+else
+  echo "FAILED: make uninstall said '$uninstalled', left '$left', then '$again' ($status)"
   failures=$((failures + 1))
 fi
 
