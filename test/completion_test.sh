@@ -13,6 +13,12 @@ completions=$source_folder/completions
 fixtures=$source_folder/test/fixtures
 # The completions run passgen itself for the sites it knows.
 PATH=$(dirname "$passgen"):$PATH
+# A home of its own: fish makes ~/.config/fish and ~/.local/share/fish
+# whenever it starts, and a test leaves nothing in the user's home.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+  XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state
 failures=0
 fail() {
   echo "FAILED: $*"
@@ -95,6 +101,7 @@ passgen --rules=ma|max-consecutive: maxlength:
 passgen -x |
 passgen --symbols=|
 passgen --site=apple|apple.com appleloan.citizensbank.com 
+passgen --site costco.c|costco.ca costco.com 
 passgen -v --site appleloan|appleloan.citizensbank.com 
 passgen --sites-file=FIXTURES/sites.json --site=pin|pin.example.net 
 passgen --sites-file FIXTURES/sites.json -w --site shop|shop.example.org 
@@ -135,6 +142,7 @@ CASES
 passgen --sy|--symbols 
 passgen --no|--no-ambiguous 
 passgen --site=appleloan|--site=appleloan.citizensbank.com 
+passgen --site=costco.c|--site=costco.ca --site=costco.com 
 passgen --list-si|--list-sites 
 passgen --list-sy|--list-syllables 
 passgen --pro|--pronounceable 

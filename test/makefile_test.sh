@@ -60,6 +60,20 @@ else
   failures=$((failures + 1))
 fi
 
+# The installed completion lists the sites through the passgen it was
+# installed with when the one typed is not on PATH.
+offered=$(PATH=/usr/bin:/bin bash -c '
+  source "$1/share/bash-completion/completions/passgen"
+  COMP_WORDS=(passgen --site costco.c) COMP_CWORD=2
+  _passgen
+  printf "%s " "${COMPREPLY[@]}"' bash "$work/opt")
+if [ "$offered" = "costco.ca costco.com " ]; then
+  echo "ok: the installed bash completion lists the sites off PATH"
+else
+  echo "FAILED: the installed bash completion offered '$offered' for --site costco.c off PATH"
+  failures=$((failures + 1))
+fi
+
 # make uninstall removes what make install put, from the manifest under
 # the prefix, and nothing else: not a file of another program's in a
 # shared folder, nor that folder; and it needs no build folder.
