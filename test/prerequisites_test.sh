@@ -101,7 +101,9 @@ without_apt() {
     said 'passgen-no-such-a'
 }
 check "without apt-get it installs nothing and names the package, status 2" without_apt
-# A user who is not root, on a machine with apt-get but without sudo.
+# A user who is not root, on a machine with apt-get but without sudo: the
+# links to the real tools are replaced, not written through.
+rm -f "$work/bin/id" "$work/bin/apt-get"
 printf '#!%s\necho 1000\n' "$(command -v bash)" >"$work/bin/id"
 printf '#!%s\nexit 1\n' "$(command -v bash)" >"$work/bin/apt-get"
 chmod +x "$work/bin/id" "$work/bin/apt-get"
