@@ -1,4 +1,4 @@
-# One command per job; CMake does the work. See README.md.
+# One command per job; CMake does the work. See CONTRIBUTING.md.
 
 BUILD        ?= build
 BUILD_TYPE   ?= Release

@@ -130,6 +130,23 @@ def getrandom_bytes(command):
                                              Path(trace.name).read_text()))
 
 
+def drawn_for_one(command, runs):
+    """The bytes the kernel's generator handed one run of `command` (a
+    password, or an answer typed in), on average over `runs`, by strace;
+    the C library's own probe at start-up (GRND_NONBLOCK) left out."""
+    total = 0
+    with tempfile.NamedTemporaryFile() as trace:
+        for _ in range(runs):
+            with open(command.stdin, "rb") as stdin:
+                subprocess.run(["strace", "-e", "trace=getrandom", "-o", trace.name,
+                                *command.argv], stdin=stdin, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, check=True)
+            total += sum(int(m) for m in re.findall(
+                r"getrandom\([^\n]*, (?:0|GRND_RANDOM)\)\s*=\s*(\d+)",
+                Path(trace.name).read_text()))
+    return total / runs
+
+
 def ms(seconds):
     return f"{seconds * 1000:.2f} ms"
 
@@ -263,6 +280,19 @@ def main():
                              (["-p", "16"], REQUESTS), (["-p", "-y", "16"], REQUESTS),
                              ([str(BILLION)], 1)):
         bytes_drawn(arguments, count)
+
+    # One password, and one answer at the prompt, draw to their need: at
+    # most their bits in whole bytes and 8 more, on average.
+    def drawn_by_one(label, command, arguments):
+        bits = strength_bits(passgen, arguments)
+        mean = drawn_for_one(command, 300)
+        most = -(-bits // 8) + 8
+        table.add(f"bytes drawn, one: {label}", f"{mean:.1f} B", "bits in whole bytes + 8",
+                  f"{most:.0f} B", f"{mean / most:.2f}x", "<= 1.0x", met=mean <= most)
+
+    for arguments in (["16"], ["-y", "16"], ["-p", "16"], ["-w", "6"], ["--site", "apple.com"]):
+        drawn_by_one("passgen " + " ".join(arguments), Command([passgen, *arguments]), arguments)
+    drawn_by_one("16 typed at the prompt", Command([passgen], sixteen), ["16"])
 
     pwgen_bulk = Command(["pwgen", "-s", "16", str(REQUESTS)])
     faster("10^6 requests of length 16, piped in",
@@ -401,6 +431,16 @@ def main():
     setting_10 = (Path(__file__).parent / "rules" / "setting-10.rules").read_text().strip()
     peak("passgen -v --rules <setting-10> 1024", Command([passgen, "-v", "--rules", setting_10,
                                                            "1024"]), 4)
+
+    # make run again with nothing to rebuild: to the banner and the prompt
+    # (its input empty, so passgen ends there), all make's own work
+    # included.
+    source = Path(__file__).resolve().parent.parent
+    make_run = Command(["make", "-s", "-C", str(source), "run"])
+    make_run.seconds()
+    seconds = statistics.median(make_run.seconds() for _ in range(9))
+    table.add("make run with nothing to rebuild, to the prompt", f"{seconds * 1000:.0f} ms", "",
+              "", "", "<= 1 s", met=seconds <= 1.0)
 
     # The static binary of the release archives: its start against a program
     # that does nothing (but is linked dynamically, as most are), its

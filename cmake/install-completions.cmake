@@ -6,8 +6,7 @@
 # bash completes from /usr, /usr/local and ~/.local once bash-completion is
 # installed (a minimal Debian has none); zsh on Debian looks in
 # /usr/share/zsh/vendor-completions and /usr/local/share/zsh/site-functions,
-# but only where ~/.zshrc runs compinit; fish in /usr, /usr/local and
-# ~/.local. A distribution whose zsh looks elsewhere gives
+# but only where ~/.zshrc runs compinit; fish in /usr and ~/.local. A distribution whose zsh looks elsewhere gives
 # PASSGEN_ZSH_COMPLETION_DIR.
 
 set(prefix "${CMAKE_INSTALL_PREFIX}")
@@ -64,8 +63,10 @@ if(passgen_zsh)
   endif()
 endif()
 
+# fish looks under /usr/local only where XDG_DATA_DIRS names it, which a
+# login on Debian does not set.
 find_program(passgen_fish fish)
-if(passgen_fish AND NOT prefix MATCHES "^(/usr|/usr/local|${home_local})$")
+if(passgen_fish AND NOT prefix MATCHES "^(/usr|${home_local})$")
   message(NOTICE "passgen: for fish completion, add to ~/.config/fish/config.fish: "
                  "set -p fish_complete_path ${fish_folder}")
 endif()

@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# The README's plain CMake build uses CMake's default generator; the make
+# CONTRIBUTING.md's plain CMake build uses CMake's default generator; the make
 # targets must carry on in that folder instead of asking for another one.
 cmake -S "$source" -B "$work/plain" -G "Unix Makefiles" -DPASSGEN_TESTS=OFF >/dev/null
 if make -s -C "$source" configure BUILD="$work/plain" >"$work/configure.log" 2>&1; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The packages the jobs install are written once, in
-# scripts/prerequisites.txt: the README's table says the same, every job
+# scripts/prerequisites.txt: CONTRIBUTING.md's table says the same, every job
 # there asks for them through the Makefile, and CI keeps no list of its
 # own. Then scripts/prerequisites on a small fixture: what it lists, and
 # what it says and returns when it may not install.
@@ -29,10 +29,10 @@ from_file() {
     echo "$job $package$([ "$kind" = optional ] && echo ' (optional)')"
   done <"$source/scripts/prerequisites.txt" | sort -u
 }
-# ...and from the README's table, where the packages after "optional" are
+# ...and from CONTRIBUTING.md's table, where the packages after "optional" are
 # the optional ones.
 from_readme() {
-  sed -n '/^## Prerequisites/,/^## /p' "$source/README.md" | grep '^| `make ' |
+  sed -n '/^## Prerequisites/,/^## /p' "$source/CONTRIBUTING.md" | grep '^| `make ' |
     while IFS='|' read -r _ job packages _; do
       job=$(tr -d '` ' <<<"${job#*make}")
       required=${packages%%optional*}
@@ -41,7 +41,7 @@ from_readme() {
       grep -o '`[^`]*`' <<<"$optional" | tr -d '`' | sed "s/^/$job /; s/$/ (optional)/" || true
     done | sort -u
 }
-check "the README's Prerequisites table lists the packages of scripts/prerequisites.txt" \
+check "CONTRIBUTING.md's Prerequisites table lists the packages of scripts/prerequisites.txt" \
   diff <(from_readme) <(from_file)
 
 # Each job of the file, dry-run, asks for its own packages.
