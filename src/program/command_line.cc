@@ -567,9 +567,23 @@ std::string clip_seconds_hint(std::string_view element) {
          "' copies a password of " + n + " characters)";
 }
 
+// "'--site', '--sites-file' or '--symbols'".
+std::string option_list(std::span<const std::string_view> names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list.append(i == 0                  ? ""
+                : i + 1 == names.size() ? " or "
+                                        : ", ")
+        .append("'--")
+        .append(names[i])
+        .append("'");
+  }
+  return list;
+}
+
 // What a long option that matches none of passgen's may have meant.
 std::string unknown_long_option(std::string_view element, std::string_view name) {
-  const std::string shown = "invalid option '" + visible_excerpt(element) + "'";
+  std::string shown = "invalid option '" + visible_excerpt(element) + "'";
   for (const PwgenOption& pwgen : pwgen_options) {
     if (!pwgen.name.empty() && pwgen.name == name) {
       return pwgen_hint("--" + std::string(name), pwgen.instead);
@@ -587,14 +601,7 @@ std::string unknown_long_option(std::string_view element, std::string_view name)
   if (nearest.front() == "length" || nearest.front() == "count") {
     return shown + "; LENGTH and COUNT are operands, as in 'passgen 16 5'";
   }
-  std::string list;
-  for (std::size_t i = 0; i < nearest.size(); ++i) {
-    list += std::string(i == 0                    ? ""
-                        : i + 1 == nearest.size() ? " or "
-                                                  : ", ") +
-            "'--" + std::string(nearest[i]) + "'";
-  }
-  return shown + "; did you mean " + list + "?";
+  return shown + "; did you mean " + option_list(nearest) + "?";
 }
 
 // Why getopt refused `element`, the argument it stopped at: `result` is
@@ -640,14 +647,12 @@ std::string refusal(int result, std::string_view element, int which) {
     }
   }
   if (matches.size() > 1) {
-    std::string list;
-    for (std::size_t i = 0; i < matches.size(); ++i) {
-      list += std::string(i == 0                    ? ""
-                          : i + 1 == matches.size() ? " or "
-                                                    : ", ") +
-              "'--" + matches[i]->name + "'";
+    std::vector<std::string_view> names;
+    names.reserve(matches.size());
+    for (const OptionRow* match : matches) {
+      names.emplace_back(match->name);
     }
-    return "option '--" + visible_excerpt(name) + "' is ambiguous: " + list;
+    return "option '--" + visible_excerpt(name) + "' is ambiguous: " + option_list(names);
   }
   if (matches.size() == 1) {
     const std::string full = std::string("--") + matches.front()->name;
