@@ -107,9 +107,11 @@ test:
 
 # Installs bin/passgen, its manual page, shell completions and docs under
 # PREFIX (and DESTDIR, if set).
+# CMake's line per file is left out; what the user must add is not.
 install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX) | grep -v -e '^-- Install' -e '^-- Up-to-date' -e '^-- Manifest'; \
-	  echo "installed passgen under $(PREFIX); 'make uninstall PREFIX=$(PREFIX)' removes it"
+	@bash -o pipefail -c 'cmake --install $(BUILD) --prefix $(PREFIX) | \
+	  { grep -v -e "^-- Install" -e "^-- Up-to-date" -e "^-- Manifest" || true; }'
+	@echo "installed passgen under $(PREFIX); 'make uninstall PREFIX=$(PREFIX)' removes it"
 
 # Removes what make install put under PREFIX, from the manifest it left
 # there, so it needs no build folder.
