@@ -214,6 +214,7 @@ void ConstrainedPasswords::fill(std::span<char> password, Method method) {
       do {
         draw_any(password);
       } while (!keep(password));
+      ++kept_;
       break;
     case Method::runs_then_retry:
       if (*max_consecutive_ == 1) {
@@ -240,10 +241,10 @@ void ConstrainedPasswords::fill(std::span<char> password, Method method) {
 
 void ConstrainedPasswords::draw_any(std::span<char> password) {
   // Characters are independent and uniform, so any that are next in line
-  // make a candidate. Each is wiped once copied. The first block holds
-  // one candidate, each next one twice as many, as the pool draws: one
-  // password costs little more than its own characters, a run of them one
-  // mapping in many.
+  // make a candidate. Each is wiped once copied. A block holds a candidate
+  // for each password kept so far, one at least: one password, refused
+  // candidates and all, costs little more than its own characters, and a
+  // run of them soon one mapping in many.
   constexpr std::size_t largest_block = 4096;
   if (password.size() > largest_block / 8) {
     characters_.fill(password);
@@ -251,7 +252,7 @@ void ConstrainedPasswords::draw_any(std::span<char> password) {
   }
   if (password.size() > ahead_.size() - ahead_used_) {
     wipe(ahead_.data(), ahead_.size());
-    ahead_.resize(std::min(largest_block, std::max(2 * ahead_.size(), password.size())));
+    ahead_.resize(std::min(largest_block, std::max<std::size_t>(kept_, 1) * password.size()));
     characters_.fill(ahead_);
     ahead_used_ = 0;
   }
@@ -293,6 +294,7 @@ void ConstrainedPasswords::forget() {
   wipe(ahead_.data(), ahead_.size());
   ahead_.clear();
   ahead_used_ = 0;
+  kept_ = 0;
   characters_.forget();
   counts_.forget();
   if (runs_) {

@@ -101,6 +101,10 @@ class ConstrainedPasswords final : public PasswordMaker {
   // copy rather than a draw of its own; ahead_[ahead_used_, end) are unused.
   SecretVector<char> ahead_;
   std::size_t ahead_used_ = 0;
+  // Passwords kept since the last forget(): a block drawn ahead holds as
+  // many candidates (one at least), so a single password draws one
+  // candidate at a time, and a run of them blocks that double.
+  std::size_t kept_ = 0;
   SecretVector<std::uint8_t> bytes_;  // the bytes of a drawn index
   Natural index_;
   // The count of the length drawn by index last, kept for the next one.
