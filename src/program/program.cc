@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <new>
@@ -185,9 +184,14 @@ std::unique_ptr<PasswordMaker> make_maker(const Command& command, UniformDraws& 
 // draw is its first: their bits in whole bytes, up to a block.
 void expect_passwords(RandomPool& pool, double bits, std::uint64_t count) {
   if (pool.empty()) {
-    const double bytes = std::ceil(bits * static_cast<double>(count) / 8);
-    pool.expect(bytes >= RandomPool::block_size ? RandomPool::block_size
-                                                : static_cast<std::size_t>(bytes));
+    // Rounded up by hand: std::ceil would bring the maths library along.
+    const double bytes = bits * static_cast<double>(count) / 8;
+    if (bytes >= RandomPool::block_size) {
+      pool.expect(RandomPool::block_size);
+      return;
+    }
+    const auto whole = static_cast<std::size_t>(bytes);
+    pool.expect(static_cast<double>(whole) < bytes ? whole + 1 : whole);
   }
 }
 
