@@ -17,16 +17,20 @@ void append_escaped(std::string& text, std::string_view field) {
 
 }  // namespace
 
-std::string wifi_code_text(std::string_view network, std::string_view password) {
+std::string wifi_code_text(std::string_view network, std::string_view password, bool hidden) {
   // Room for the longest result, so that growing leaves no copy of the
   // password behind in memory given back.
   std::string text;
-  text.reserve(16 + 2 * (network.size() + password.size()));
+  text.reserve(32 + 2 * (network.size() + password.size()));
   text = "WIFI:T:WPA;S:";
+  const bool hex = !network.empty() && network.find_first_not_of("0123456789ABCDEFabcdef") ==
+                                           std::string_view::npos;
+  text += hex ? "\"" : "";
   append_escaped(text, network);
+  text += hex ? "\"" : "";
   text += ";P:";
   append_escaped(text, password);
-  text += ";;";
+  text += hidden ? ";H:true;;" : ";;";
   return text;
 }
 
