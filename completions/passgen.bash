@@ -74,7 +74,7 @@ _passgen() {
     mapfile -t COMPREPLY < <(compgen -W '-h --help -V --version -y --symbols --symbols=
       -B --no-ambiguous -x --exclude= -r --rules= -v --verbose -b --bits= -w --words
       -p --pronounceable --word-list= --case= --separator= --separator-set= --site= --sites-file=
-      --list-sites --list-syllables -c --clip --clip= --qr --show --wifi=' \
+      --list-sites --list-syllables -c --clip --clip= --qr --show --wifi= --wifi-hidden' \
       -- "$cur")
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
       compopt -o nospace 2>/dev/null

@@ -51,4 +51,5 @@ complete -c passgen -s c -l clip -d 'Put the password on the clipboard, emptied 
 complete -c passgen -l qr -d 'Draw the password as a QR code'
 complete -c passgen -l show -d 'With --qr, write the password under the code'
 complete -c passgen -l wifi -x -d 'Make a Wi-Fi password for network NAME'
+complete -c passgen -l wifi-hidden -d "With --wifi, mark the network hidden in its code"
 complete -c passgen -l list-syllables -d 'List the syllables of pronounceable passwords'

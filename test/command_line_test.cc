@@ -164,6 +164,35 @@ TEST(CommandLine, RefusedOptionsLeadTheRightWay) {
   EXPECT_EQ(parse({"-c", "16"}).clip_seconds, 45U);
 }
 
+// A list takes no option that hands a password on; --wifi-hidden needs
+// --wifi; and bounds that --wifi cannot meet name the part that set them.
+TEST(CommandLine, HandingOnOptionsGoWithPasswordsAlone) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--list-sites", "--clip"},
+       "--list-sites writes a list and hands no password on: give it no --clip"},
+      {{"--list-sites", "--qr"},
+       "--list-sites writes a list and hands no password on: give it no --qr"},
+      {{"--list-syllables", "--wifi=Home"},
+       "--list-syllables writes a list and hands no password on: give it no --wifi"},
+      {{"--wifi-hidden", "16"},
+       "--wifi-hidden is for --wifi: it marks the network's code as hidden"},
+      {{"--wifi=Home", "--site", "packageconciergeadmin.com"},
+       "--wifi requires at least 8 characters and packageconciergeadmin.com allows at most 4"},
+      {{"--wifi=Home", "--rules", "minlength: 70"},
+       "--rules requires at least 70 characters and --wifi allows at most 63"},
+  };
+  for (const auto& c : cases) {
+    const Command command = parse(c.arguments);
+    EXPECT_EQ(command.action, Action::usage_error) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.problem, c.problem);
+  }
+  const Command hidden = parse({"--wifi=Home", "--wifi-hidden", "--qr"});
+  EXPECT_TRUE(hidden.wifi_hidden) << hidden.problem;
+}
+
 TEST(CommandLine, ParsesAfreshEachTime) {
   // getopt keeps its place between calls; a second parse must not go on
   // where the first one stopped.

@@ -105,7 +105,7 @@ passgen --site costco.c|costco.ca costco.com
 passgen -v --site appleloan|appleloan.citizensbank.com 
 passgen --sites-file=FIXTURES/sites.json --site=pin|pin.example.net 
 passgen --sites-file FIXTURES/sites.json -w --site shop|shop.example.org 
-passgen --wi|--wifi= 
+passgen --wi|--wifi-hidden --wifi= 
 passgen --q|--qr 
 CASES
     file=passgen.bash
@@ -124,7 +124,7 @@ CASES
       "passgen -w --symbols=" "passgen -y --words " "passgen --site apple.com --words "
       "passgen --list-sites --sites-file=" "passgen -w --word-list=short "
       "passgen --sites-file=$fixtures/sites.json --site=pin.example.net "
-      "passgen --pronounceable " "passgen -p --wor" "passgen --list-syllables " "passgen --wifi="
+      "passgen --pronounceable " "passgen -p --wor" "passgen --list-syllables " "passgen --wifi"
       "passgen 16 --qr ")
     mapfile -t got < <(zsh_after_tab "${lines[@]}")
     for i in "${!lines[@]}"; do
@@ -146,7 +146,7 @@ passgen --site=costco.c|--site=costco.ca --site=costco.com
 passgen --list-si|--list-sites 
 passgen --list-sy|--list-syllables 
 passgen --pro|--pronounceable 
-passgen --wi|--wifi 
+passgen --wi|--wifi --wifi-hidden 
 passgen --cl|--clip 
 passgen --sites-file=FIXTURES/sites.json --site=pin|--site=pin.example.net 
 CASES

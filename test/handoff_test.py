@@ -59,10 +59,13 @@ def decode(drawing, folder):
     return result.stdout.removesuffix("\n")
 
 
-def wifi_text(network, password):
+def wifi_text(network, password, hidden=False):
     def escape(field):
         return "".join("\\" + c if c in '\\;,:"' else c for c in field)
-    return f"WIFI:T:WPA;S:{escape(network)};P:{escape(password)};;"
+    name = escape(network)
+    if all(c in "0123456789abcdefABCDEF" for c in network):
+        name = f'"{name}"'
+    return f"WIFI:T:WPA;S:{name};P:{escape(password)};" + ("H:true;" if hidden else "") + ";"
 
 
 def test_qr(passgen):
@@ -76,6 +79,8 @@ def test_qr(passgen):
         (["-w", "5"], None),
         (["--wifi=Home"], "Home"),
         (["--wifi=" + 'a\\b;c,d:e"f', "--rules", escaped, "20"], 'a\\b;c,d:e"f'),
+        # A name that reads as hex is quoted; a hidden network is marked.
+        (["--wifi=CAFE", "--wifi-hidden"], "CAFE"),
     ]
     with tempfile.TemporaryDirectory() as folder:
         for options, network in cases:
@@ -84,7 +89,8 @@ def test_qr(passgen):
             drawing = lines[:-1]
             expect(all(len(line) == len(drawing[0]) for line in drawing),
                    f"{options}: lines of unequal width")
-            expected = password if network is None else wifi_text(network, password)
+            expected = (password if network is None
+                        else wifi_text(network, password, "--wifi-hidden" in options))
             got = decode(drawing, folder)
             expect(got == expected, f"{options}: decoded {got!r}, expected {expected!r}")
             # Without --show, the code alone.
@@ -171,6 +177,11 @@ def test_x11(passgen):
         expect(bad.returncode == 1 and bad.stdout == "" and
                bad.stderr.startswith("passgen: no clipboard: cannot open the X display"),
                f"no display: {bad.returncode} {bad.stderr!r}")
+        # Its name is quoted as outside text: no escape reaches the terminal.
+        odd = run([passgen, "--clip", "16"], env=dict(env, DISPLAY="\x1b]2;x\a:7"), check=False)
+        expect(odd.returncode == 1 and "\x1b" not in odd.stderr and
+               "cannot open the X display \\x1b]2;x\\a:7" in odd.stderr,
+               f"a display's name with escapes: {odd.stderr!r}")
     finally:
         server.terminate()
         server.wait()

@@ -23,8 +23,8 @@ std::string wifi_code_text(std::string_view network, std::string_view password, 
   std::string text;
   text.reserve(32 + 2 * (network.size() + password.size()));
   text = "WIFI:T:WPA;S:";
-  const bool hex = !network.empty() && network.find_first_not_of("0123456789ABCDEFabcdef") ==
-                                           std::string_view::npos;
+  const bool hex = !network.empty() &&
+                   network.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos;
   text += hex ? "\"" : "";
   append_escaped(text, network);
   text += hex ? "\"" : "";

@@ -17,6 +17,7 @@
 
 #include "detached_holder.h"
 #include "passgen/base/failure.h"
+#include "passgen/text/visible_text.h"
 
 namespace passgen {
 
@@ -310,8 +311,10 @@ void hold(const Xcb& xcb, std::span<const char> text, std::uint32_t seconds, Hol
   if (xcb.connection_has_error(connection) != 0) {
     const char* display = std::getenv("DISPLAY");  // NOLINT(concurrency-mt-unsafe): one thread
     xcb.disconnect(connection);
+    // The name comes from the environment: quoted so that it cannot act
+    // on the terminal.
     report.failed(std::string("no clipboard: cannot open the X display ") +
-                  (display != nullptr ? display : ""));
+                  (display != nullptr ? visible(display) : ""));
     return;
   }
   {

@@ -86,6 +86,7 @@ constexpr std::string_view help[] = {
     "      --wifi=NAME      a Wi-Fi password for network NAME: 8 to 63 letters",
     "                       and digits, 128 bits; with --qr, the code that joins",
     "                       the network",
+    "      --wifi-hidden    with --wifi, mark the network hidden in the code",
     "Strength:",
     "  -v, --verbose        state the strength on standard error: log2 of the",
     "                       number of passwords the settings allow",
@@ -332,7 +333,7 @@ constexpr int long_only = 256;
 // How long --clip leaves the password on the clipboard, as pass does.
 constexpr std::int32_t default_clip_seconds = 45;
 
-constexpr std::array<OptionRow, 22> option_table = {{
+constexpr std::array<OptionRow, 23> option_table = {{
     {"help", 'h', no_argument,
      [](Options& o, std::string_view, bool) -> Problem {
        o.stop = Command::Action::help;
@@ -485,6 +486,11 @@ constexpr std::array<OptionRow, 22> option_table = {{
                 std::to_string(longest_network_name) + " bytes are expected";
        }
        o.command.wifi = argument;
+       return {};
+     }},
+    {"wifi-hidden", long_only + 11, no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.command.wifi_hidden = true;
        return {};
      }},
 }};
@@ -776,6 +782,19 @@ Problem check_combinations(Options& options, bool operands) {
   if (command.show && !command.qr) {
     return "--show is for --qr: it writes the password under its code";
   }
+  if (command.wifi_hidden && !command.wifi) {
+    return "--wifi-hidden is for --wifi: it marks the network's code as hidden";
+  }
+  if (options.list_sites || options.list_syllables) {
+    const char* handoff = command.clip_seconds ? "--clip"
+                          : command.qr         ? "--qr"
+                          : command.wifi       ? "--wifi"
+                                               : nullptr;
+    if (handoff != nullptr) {
+      return std::string(options.list_sites ? "--list-sites" : "--list-syllables") +
+             " writes a list and hands no password on: give it no " + handoff;
+    }
+  }
   if (options.list_syllables && (operands || options.list_sites)) {
     return "--list-syllables takes no operand and no --list-sites";
   }
@@ -842,7 +861,15 @@ Problem join_wifi_rules(Options& options) {
                               : "minlength: 8; maxlength: 63; allowed: upper, lower, digit;");
   std::vector<NamedRules> parts = {{"--wifi", std::get<PasswordRules>(std::move(wifi))}};
   if (options.characters.rules) {
-    parts.push_back({"earlier", *options.characters.rules});
+    // The rules read so far, as two parts named for what set each bound
+    // (a site, or --rules), so that a message names them.
+    PasswordRules minimum;
+    minimum.min_length = options.characters.rules->min_length;
+    PasswordRules rest = *options.characters.rules;
+    rest.min_length.reset();
+    const auto name = [](const std::string& by) { return by.empty() ? "--rules" : by; };
+    parts.push_back({name(command.min_length_by), minimum});
+    parts.push_back({name(command.max_length_by), rest});
   }
   auto joint = rules_of_all(parts);
   if (auto* problem = std::get_if<std::string>(&joint)) {
@@ -850,12 +877,8 @@ Problem join_wifi_rules(Options& options) {
   }
   auto& [rules, min_length_by, max_length_by] = std::get<JointRules>(joint);
   options.characters.rules = std::move(rules);
-  if (min_length_by != "earlier") {
-    command.min_length_by = min_length_by;
-  }
-  if (max_length_by != "earlier") {
-    command.max_length_by = max_length_by;
-  }
+  command.min_length_by = min_length_by;
+  command.max_length_by = max_length_by;
   return std::nullopt;
 }
 

@@ -258,8 +258,9 @@ int hand_on(const Command& command, const Console& console, OutputBuffer& out, P
   std::vector<std::string> drawing;
   if (command.qr) {
     const std::string_view text(password.text().data(), password.text().size());
-    const WipedString payload(command.wifi ? wifi_code_text(*command.wifi, text)
-                                           : std::string(text));
+    const WipedString payload(command.wifi
+                                  ? wifi_code_text(*command.wifi, text, command.wifi_hidden)
+                                  : std::string(text));
     if (payload.text.size() > qr_capacity) {
       return usage_error(console, "a QR code holds at most " + std::to_string(qr_capacity) +
                                       " bytes (at error correction level M); this one would need " +

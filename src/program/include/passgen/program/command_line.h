@@ -58,6 +58,7 @@ struct Command {
   bool qr = false;                  // --qr: the password as a QR code
   bool show = false;                // --show: with --qr, the password's line too
   std::optional<std::string> wifi;  // --wifi=NAME: for this network, with --qr its code
+  bool wifi_hidden = false;         // --wifi-hidden: the network announces no name
   // Where the policy's bounds on the length come from, for messages: a
   // site, "--rules", or nothing.
   std::string min_length_by;
