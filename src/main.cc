@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "passgen/config/system_config_files.h"
 #include "passgen/handoff/system_clipboard.h"
 #include "passgen/handoff/system_qr.h"
 #include "passgen/program/program.h"
@@ -21,7 +22,9 @@ int main(int argc, char* argv[]) {
   passgen::SystemRandom random;
   passgen::SystemClipboard clipboard;
   passgen::SystemQrEncoder qr_encoder;
-  return passgen::run_command_line(
-      arguments,
-      {input, output, errors, passgen::standard_output_options(), &clipboard, &qr_encoder}, random);
+  const passgen::SystemConfigFiles config_files;
+  return passgen::run_command_line(arguments,
+                                   {input, output, errors, passgen::standard_output_options(),
+                                    &clipboard, &qr_encoder, &config_files},
+                                   random);
 }

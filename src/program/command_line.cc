@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "passgen/config/config.h"
 #include "passgen/handoff/clipboard.h"
 #include "passgen/handoff/wifi_code.h"
 #include "passgen/numbers/whole_number.h"
@@ -311,6 +312,7 @@ struct Options {
   bool list_sites = false;
   bool list_syllables = false;
   std::optional<Command::Action> stop;  // --help or --version: nothing more is read
+  GivenOptions given;
 };
 
 // What an option does with its argument (`given` says whether it had one):
@@ -333,7 +335,7 @@ constexpr int long_only = 256;
 // How long --clip leaves the password on the clipboard, as pass does.
 constexpr std::int32_t default_clip_seconds = 45;
 
-constexpr std::array<OptionRow, 23> option_table = {{
+constexpr std::array<OptionRow, 27> option_table = {{
     {"help", 'h', no_argument,
      [](Options& o, std::string_view, bool) -> Problem {
        o.stop = Command::Action::help;
@@ -491,6 +493,30 @@ constexpr std::array<OptionRow, 23> option_table = {{
     {"wifi-hidden", long_only + 11, no_argument,
      [](Options& o, std::string_view, bool) -> Problem {
        o.command.wifi_hidden = true;
+       return {};
+     }},
+    {"profile", 'P', required_argument,
+     [](Options& o, std::string_view argument, bool) -> Problem {
+       o.given.profile = argument;  // the last counts
+       return {};
+     }},
+    {"no-config", long_only + 12, no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.given.no_config = true;
+       return {};
+     }},
+    {"profiles", long_only + 13, no_argument,
+     [](Options& o, std::string_view, bool) -> Problem {
+       o.given.list_profiles = true;
+       return {};
+     }},
+    {"print-config", long_only + 14, optional_argument,
+     [](Options& o, std::string_view argument, bool given) -> Problem {
+       if (given && !valid_profile_name(argument)) {
+         return "invalid profile name '" + visible_excerpt(argument) +
+                "': letters, digits, '-' and '_' are expected";
+       }
+       o.given.print_config = given ? argument : "mine";
        return {};
      }},
 }};
@@ -712,6 +738,8 @@ Problem read_options(std::vector<char*>& args, Options& options) {
     if (auto problem = row->effect(options, optarg != nullptr ? optarg : "", optarg != nullptr)) {
       return problem;
     }
+    options.given.options.emplace_back(
+        row->name, optarg != nullptr ? std::optional<std::string>(optarg) : std::nullopt);
     if (options.stop) {
       break;
     }
@@ -984,6 +1012,22 @@ Problem settle(std::span<const char* const> arguments, std::span<char* const> op
 }
 
 }  // namespace
+
+GivenOptions read_given_options(std::span<const char* const> arguments) {
+  std::vector<char*> args;
+  for (const char* argument : arguments) {
+    args.push_back(const_cast<char*>(argument));  // NOLINT(*-const-cast): getopt moves, not changes
+  }
+  args.push_back(nullptr);
+  Options options;
+  options.given.problem = read_options(args, options);
+  GivenOptions given = std::move(options.given);
+  given.reads_no_config = options.stop || options.list_sites || options.list_syllables;
+  for (std::size_t i = static_cast<std::size_t>(optind); i < arguments.size(); ++i) {
+    given.operands.emplace_back(args.at(i));
+  }
+  return given;
+}
 
 Command parse_command_line(std::span<const char* const> arguments) {
   // getopt_long moves operands behind the options in the array it is given,

@@ -20,6 +20,7 @@
 #include "passgen/passphrases/passphrases.h"
 #include "passgen/passphrases/pronounceable_passwords.h"
 #include "passgen/passwords/password_maker.h"
+#include "passgen/program/configured.h"
 #include "passgen/random/random_pool.h"
 #include "passgen/random/uniform_draws.h"
 #include "passgen/text/visible_text.h"
@@ -364,11 +365,17 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       break;
     case Command::Action::list_sites:
     case Command::Action::list_syllables:
+    case Command::Action::list_profiles:
+    case Command::Action::print_config:
       write_lines(out,
                   std::vector<std::string_view>(command.listing.begin(), command.listing.end()));
       break;
     case Command::Action::usage_error:
       return usage_error(console, command.problem);
+    case Command::Action::settings_error:
+      // The file is to be mended, not the command line: no --help hint.
+      report(console, std::initializer_list<std::string_view>{"passgen: " + command.problem});
+      return status_usage;
     case Command::Action::passwords:
     case Command::Action::dialogue: {
       if (command.site) {
@@ -474,10 +481,83 @@ int run_program(const Command& command, const Console& console, ByteSource& rand
   }
 }
 
+// A profile's strength as --profiles states it: at its length, or where
+// it has none, for a character or word (at 16 characters where a password
+// is built whole, as its characters are not drawn one by one).
+std::string profile_strength(const Command& command, ByteSource& random) {
+  if (command.action == Command::Action::usage_error) {
+    return command.problem;
+  }
+  RandomPool pool(random);  // nothing is drawn: the maker only counts
+  UniformDraws draws(pool);
+  const std::unique_ptr<PasswordMaker> maker = make_maker(command, draws);
+  const LengthRange lengths = maker->lengths();
+  if (lengths.empty()) {
+    return no_length(command, lengths);
+  }
+  const auto at = [&](std::uint32_t length) {
+    const bool one = length == 1;
+    return format_bits(maker->bits(length)) + " at " + std::to_string(length) +
+           (command.words ? (one ? " word" : " words") : (one ? " character" : " characters"));
+  };
+  if (command.action == Command::Action::passwords) {
+    const bool site_default =
+        (command.site || command.wifi) && command.length == 0 && !command.bits;
+    if (command.bits || site_default) {
+      const auto length = maker->length_for_bits(command.bits.value_or(site_default_bits));
+      return at(length ? *length : maker->strongest_length());
+    }
+    if (!lengths.contains(command.length)) {
+      return "no password of " + std::to_string(command.length) + " meets these settings";
+    }
+    return at(static_cast<std::uint32_t>(command.length));
+  }
+  if (command.words || !built_whole(command)) {
+    return format_bits(maker->bits(lengths.shortest)) + " a " +
+           (command.words ? "word" : "character") +
+           (lengths.shortest == 1 ? "" : " at the least");
+  }
+  constexpr std::uint32_t typical = 16;
+  return at(lengths.contains(typical) ? typical : lengths.shortest);
+}
+
+// --profiles: a line a profile, its name, options and strength a tab apart.
+std::vector<std::string> profile_listing(const std::vector<ProfileSummary>& profiles,
+                                         ByteSource& random) {
+  std::vector<std::string> lines;
+  for (const ProfileSummary& profile : profiles) {
+    lines.push_back(profile.name + "\t" + profile.options + "\t" +
+                    profile_strength(profile.command, random));
+  }
+  return lines;
+}
+
+// -v: where the settings came from.
+void report_settings(const Configured& configured, const Console& console) {
+  std::string line = "passgen: settings of ";
+  for (std::size_t i = 0; i < configured.files.size(); ++i) {
+    line.append(i == 0 ? "" : " and ").append(visible(configured.files[i]));
+  }
+  if (configured.profile) {
+    line.append(", profile ").append(*configured.profile);
+  }
+  report(console, std::initializer_list<std::string_view>{line});
+}
+
 int run_command_line(std::span<const char* const> arguments, const Console& console,
                      ByteSource& random) {
   try {
-    return run_program(parse_command_line(arguments), console, random);
+    Configured configured = configure(arguments, console.config_files);
+    Command& command = configured.command;
+    if (command.action == Command::Action::list_profiles) {
+      command.listing = profile_listing(configured.profiles, random);
+    }
+    const bool makes = command.action == Command::Action::passwords ||
+                       command.action == Command::Action::dialogue;
+    if (makes && command.verbose && !configured.files.empty()) {
+      report_settings(configured, console);
+    }
+    return run_program(command, console, random);
   } catch (const std::bad_alloc&) {
     return out_of_memory(console);
   }

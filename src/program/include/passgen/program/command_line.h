@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "passgen/passphrases/passphrase_style.h"
@@ -35,7 +36,10 @@ struct Command {
     version,         // -V, --version
     list_sites,      // --list-sites: `listing`
     list_syllables,  // --list-syllables: `listing`
+    list_profiles,   // --profiles: `listing`
+    print_config,    // --print-config: `listing`
     usage_error,     // anything else; `problem` says what
+    settings_error,  // a config file is wrong: `problem` says where and what
   };
   Action action = Action::dialogue;
   std::int32_t length = 0;  // for passwords, unless `bits` chooses it
@@ -68,6 +72,24 @@ struct Command {
 
   bool operator==(const Command&) const = default;
 };
+
+// The options as given, each checked alone but not yet against the
+// others: what the config files' settings are laid beneath.
+struct GivenOptions {
+  // Each option's long name and its argument, in the order given.
+  std::vector<std::pair<std::string, std::optional<std::string>>> options;
+  std::vector<std::string> operands;
+  std::optional<std::string> profile;       // -P, --profile=NAME
+  bool no_config = false;                   // --no-config
+  bool list_profiles = false;               // --profiles
+  std::optional<std::string> print_config;  // --print-config[=NAME]: the table's name
+  // --help, --version, --list-sites or --list-syllables: no config file
+  // applies.
+  bool reads_no_config = false;
+  std::optional<std::string> problem;  // an option that is wrong whatever the settings
+};
+
+GivenOptions read_given_options(std::span<const char* const> arguments);
 
 // Reads the arguments (`arguments[0]` is the program's name) the way GNU
 // tools do: options may come anywhere, `--` ends them, long options may be

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "passgen/config/config_files.h"
 #include "passgen/handoff/clipboard.h"
 #include "passgen/handoff/qr_code.h"
 #include "passgen/program/command_line.h"
@@ -21,6 +22,8 @@ struct Console {
   // options fail as the platform would without a clipboard or library.
   Clipboard* clipboard = nullptr;
   QrEncoder* qr_encoder = nullptr;
+  // Where the config files are; none are read without it.
+  const ConfigFiles* config_files = nullptr;
 };
 
 // Exit statuses.
