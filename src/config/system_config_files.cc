@@ -165,6 +165,9 @@ std::variant<std::optional<std::string>, std::string> read_one(const std::string
 
 SystemConfigFiles::SystemConfigFiles() {
   const std::string named = environment("PASSGEN_CONFIG");
+  if (named == "/dev/null") {
+    return;  // none, as --no-config: for scripts and tests
+  }
   if (!named.empty()) {
     files_ = {named};
     named_ = true;

@@ -282,6 +282,9 @@ Configured configure(std::span<const char* const> arguments, const ConfigFiles* 
   }
   result.profile = given.profile;
   const Settings from_files = flatten(layers);
+  if (from_files.empty() && !given.profile) {
+    result.files.clear();  // nothing of theirs applies
+  }
   const auto command_line = command_line_layer(given);
   if ((from_files.empty() || !command_line) && !given.print_config) {
     result.command = parse_command_line(arguments);

@@ -8,7 +8,8 @@
 
 namespace passgen {
 
-// The files of this system: PASSGEN_CONFIG's alone where it is set; else
+// The files of this system: PASSGEN_CONFIG's alone where it is set (none
+// for /dev/null); else
 // /etc/passgen/config.toml and then $XDG_CONFIG_HOME/passgen/config.toml
 // (~/.config/... when that is unset); on Windows
 // %APPDATA%\passgen\config.toml. A missing file is no file. On POSIX
