@@ -1,8 +1,9 @@
 # bash completion for passgen: its options, the property names of the
 # password rules after -r or --rules, the sites passgen knows after --site
 # (from the very passgen being completed, with the sites files named before
-# it), the cases after --case, nothing after --wifi, and
-# file names after --sites-file and --word-list.
+# it), the profiles of the config file after -P or --profile, the cases
+# after --case, nothing after --wifi, and file names after --sites-file and
+# --word-list.
 
 # The passgen being completed, as typed; where the shell cannot run that
 # (a folder not on PATH), the one installed with this file.
@@ -46,6 +47,13 @@ _passgen() {
       mapfile -t COMPREPLY < <(compgen -W "${lines[*]%%$'\t'*}" -- "$cur")
       return
       ;;
+    -P | --profile)
+      # Each line names a profile first, a tab before its options.
+      local -a profiles
+      mapfile -t profiles < <("$(_passgen_program)" --profiles 2>/dev/null)
+      mapfile -t COMPREPLY < <(compgen -W "${profiles[*]%%$'\t'*}" -- "$cur")
+      return
+      ;;
     --sites-file)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -60,7 +68,7 @@ _passgen() {
       mapfile -t COMPREPLY < <(compgen -W 'lower title random' -- "$cur")
       return
       ;;
-    -x | --exclude | -b | --bits | --separator | --separator-set | --wifi)
+    -x | --exclude | -b | --bits | --separator | --separator-set | --wifi | --print-config)
       return  # free text or a number
       ;;
     --symbols)
@@ -74,7 +82,8 @@ _passgen() {
     mapfile -t COMPREPLY < <(compgen -W '-h --help -V --version -y --symbols --symbols=
       -B --no-ambiguous -x --exclude= -r --rules= -v --verbose -b --bits= -w --words
       -p --pronounceable --word-list= --case= --separator= --separator-set= --site= --sites-file=
-      --list-sites --list-syllables -c --clip --clip= --qr --show --wifi= --wifi-hidden' \
+      --list-sites --list-syllables -c --clip --clip= --qr --show --wifi= --wifi-hidden
+      -P --profile= --profiles --print-config --print-config= --no-config' \
       -- "$cur")
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
       compopt -o nospace 2>/dev/null

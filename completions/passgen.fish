@@ -26,6 +26,16 @@ function __passgen_sites
     $program $files --list-sites 2>/dev/null
 end
 
+function __passgen_profiles
+    set -l program (commandline -opc)[1]
+    set -l installed '@PASSGEN_PROGRAM@'
+    if not command -q $program; and not string match -q '@*' -- $installed
+        set program $installed
+    end
+    # A profile's name, and the options it amounts to as its description.
+    $program --profiles 2>/dev/null | string replace -r '\t([^\t]*)\t.*' '\t$1'
+end
+
 complete -c passgen -f
 complete -c passgen -s h -l help -d 'Show the help and exit'
 complete -c passgen -s V -l version -d 'Show the version and exit'
@@ -53,3 +63,8 @@ complete -c passgen -l show -d 'With --qr, write the password under the code'
 complete -c passgen -l wifi -x -d 'Make a Wi-Fi password for network NAME'
 complete -c passgen -l wifi-hidden -d "With --wifi, mark the network hidden in its code"
 complete -c passgen -l list-syllables -d 'List the syllables of pronounceable passwords'
+complete -c passgen -s P -l profile -x -d 'Use the settings of a profile of the config file' \
+  -a '(__passgen_profiles)'
+complete -c passgen -l profiles -d 'List the profiles of the config file'
+complete -c passgen -l print-config -d 'Print the settings in effect as a profile to paste'
+complete -c passgen -l no-config -d 'Read no config file'

@@ -234,7 +234,12 @@ TEST(CommandLine, HelpShowsEveryFormAndOptionTheAlphabetAndTheStatuses) {
                            "--sites-file=FILE",
                            "--list-sites",
                            "-p, --pronounceable",
-                           "--list-syllables"}) {
+                           "--list-syllables",
+                           "-P, --profile=NAME",
+                           "--profiles",
+                           "--print-config[=NAME]",
+                           "--no-config",
+                           "~/.config/passgen/config.toml"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(version_lines().front(), "passgen " PASSGEN_VERSION);

@@ -19,6 +19,10 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
   XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state
+# A config file whose profiles complete after -P.
+export PASSGEN_CONFIG=$home/config.toml
+printf '[profile.admin]\nlength = 24\n[profile.alpha]\nlength = 9\n[profile.wifi]\nwifi = "Home"\n' \
+  >"$PASSGEN_CONFIG"
 failures=0
 fail() {
   echo "FAILED: $*"
@@ -94,8 +98,10 @@ case $shell in
 passgen --sy|--symbols --symbols= 
 passgen --ru|--rules= 
 passgen --ver|--verbose --version 
-passgen 16 --no|--no-ambiguous 
-passgen --symbols --no|--no-ambiguous 
+passgen 16 --no-a|--no-ambiguous 
+passgen --symbols --no|--no-ambiguous --no-config 
+passgen -P a|admin alpha 
+passgen --profile=w|wifi 
 passgen -r mi|minlength: 
 passgen --rules=ma|max-consecutive: maxlength: 
 passgen -x |
@@ -115,17 +121,17 @@ CASES
     # What the synopsis allows together: character options and -w, --site
     # and -w, --list-sites with -v and --sites-file; and both kinds of word
     # list, and a sites file's sites after --site.
-    lines=("passgen --no" "passgen --sym" "passgen -v --list-si" "passgen -r mi" "passgen --ver"
+    lines=("passgen --no-a" "passgen --sym" "passgen -v --list-si" "passgen -r mi" "passgen --ver"
       "passgen --site=appleloan" "passgen -w --sym" "passgen -y --words"
       "passgen --site apple.com --words" "passgen --list-sites --sites-f" "passgen -w --word-list=sh"
-      "passgen --sites-file=$fixtures/sites.json --site=pin" "passgen --pro" "passgen -p --wor" "passgen --list-sy" "passgen --wi" "passgen 16 --q")
+      "passgen --sites-file=$fixtures/sites.json --site=pin" "passgen --pron" "passgen -p --wor" "passgen --list-sy" "passgen --wi" "passgen 16 --q" "passgen -P adm")
     expected=("passgen --no-ambiguous " "passgen --symbols=" "passgen -v --list-sites "
       "passgen -r minlength: " "passgen --ver" "passgen --site=appleloan.citizensbank.com "
       "passgen -w --symbols=" "passgen -y --words " "passgen --site apple.com --words "
       "passgen --list-sites --sites-file=" "passgen -w --word-list=short "
       "passgen --sites-file=$fixtures/sites.json --site=pin.example.net "
       "passgen --pronounceable " "passgen -p --wor" "passgen --list-syllables " "passgen --wifi"
-      "passgen 16 --qr ")
+      "passgen 16 --qr " "passgen -P admin ")
     mapfile -t got < <(zsh_after_tab "${lines[@]}")
     for i in "${!lines[@]}"; do
       check "${lines[$i]}<Tab>" "${got[$i]-}" "${expected[$i]}"
@@ -140,12 +146,14 @@ CASES
       check "$line" "$offered" "$expected"
     done <<'CASES'
 passgen --sy|--symbols 
-passgen --no|--no-ambiguous 
+passgen --no|--no-ambiguous --no-config 
 passgen --site=appleloan|--site=appleloan.citizensbank.com 
 passgen --site=costco.c|--site=costco.ca --site=costco.com 
 passgen --list-si|--list-sites 
 passgen --list-sy|--list-syllables 
-passgen --pro|--pronounceable 
+passgen --pron|--pronounceable 
+passgen --profile=ad|--profile=admin 
+passgen -P w|wifi 
 passgen --wi|--wifi --wifi-hidden 
 passgen --cl|--clip 
 passgen --sites-file=FIXTURES/sites.json --site=pin|--site=pin.example.net 
