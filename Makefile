@@ -170,12 +170,12 @@ check-valgrind: build
 	@echo "valgrind: no errors"
 
 # Each fuzzer (the dialogue, the rules language, site names and sites
-# files, word files) for FUZZ_SECONDS, from its
+# files, word files, config files) for FUZZ_SECONDS, from its
 # seed corpus in fuzz/; what it finds goes to build-fuzz/<name>_corpus,
 # crashing inputs to build-fuzz/. A fuzzer uses one processor, so JOBS of
 # them run side by side, each with its log in build-fuzz/<name>.log, shown
 # in full when it fails and by its final figures when not.
-FUZZERS := dialogue rules sites words
+FUZZERS := dialogue rules sites words config
 fuzz:
 	@$(call needs,build fuzz)
 	@export CXX=clang++; $(call configure,build-fuzz,RelWithDebInfo,-DPASSGEN_FUZZ=ON -DPASSGEN_TESTS=OFF)

@@ -1,10 +1,11 @@
 #!/bin/bash
 # The config files where the system keeps them: which are read, which
 # are refused, and that none changes the dialogue's behaviour.
-# Usage: config_files_test.sh PASSGEN PIPE_TEST
+# Usage: config_files_test.sh PASSGEN PIPE_TEST SOURCE_FOLDER
 set -u
 passgen=$1
 pipe_test=$2
+source_folder=$3
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 umask 022
@@ -92,6 +93,17 @@ mkfifo "$file"
 expect "a FIFO" 2 "^passgen: config file '$file' is not a regular file$" \
   env HOME="$home" "$passgen" 16
 rm "$file"
+
+# The example that is installed with the docs: every profile works.
+config "$work/example" "$(cat "$source_folder/doc/config.toml")"
+for profile in $(env XDG_CONFIG_HOME="$work/example" "$passgen" --profiles | cut -f1); do
+  expect "the example's profile $profile" 0 '.' \
+    env XDG_CONFIG_HOME="$work/example" "$passgen" -P "$profile"
+done
+listed=$(env XDG_CONFIG_HOME="$work/example" "$passgen" --profiles | cut -f1 | tr '\n' ' ')
+[ "$listed" = "admin service wifi phrase " ] || fail "the example's profiles: $listed"
+expect "a profile's line" 0 $'^phrase\t--words --word-list=short --case=title 6\t62\\.0 bits at 6 words$' \
+  env XDG_CONFIG_HOME="$work/example" "$passgen" --profiles
 
 # The dialogue, under a config folder that is empty and under a file of
 # comments alone.
