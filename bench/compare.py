@@ -201,6 +201,14 @@ def main():
         path.write_text(text)
         return str(path)
 
+    # No config file of whoever runs the bench: a home of its own, where
+    # passgen looks and finds none, as on a machine where nobody wrote one.
+    home = folder / "home"
+    home.mkdir()
+    os.environ["HOME"] = str(home)
+    for name in ("XDG_CONFIG_HOME", "PASSGEN_CONFIG"):
+        os.environ.pop(name, None)
+
     sixteen = answer_file("16", "16\n")
     billion = answer_file("billion", f"{BILLION}\n")
     eight = answer_file("8", "8\n")
@@ -240,6 +248,21 @@ def main():
     start_up("stdin a file holding 16", Command([passgen], sixteen), pwgen_one, "pwgen -s 16 1",
              1.3, 1.1)
     start_up("passgen 16", passgen_one, pwgen_one, "pwgen -s 16 1", 1.3, 1.1)
+
+    # The config file: looked for and absent (above), not looked for, and a
+    # small one read, its defaults applied and its profiles checked.
+    no_config = Command([passgen, "--no-config", "16"])
+    start_up("passgen 16, no config file there", passgen_one, no_config, "passgen --no-config 16",
+             1.05)
+    config_home = folder / "config"
+    (config_home / "passgen").mkdir(parents=True)
+    (config_home / "passgen" / "config.toml").write_text(
+        'symbols = true\nno-ambiguous = true\n\n[profile.admin]\n'
+        'rules = "minlength: 20; required: upper; required: digit"\nbits = 128\n\n'
+        '[profile.phrase]\nwords = true\nword-list = "short"\nlength = 6\n')
+    with_config = Command([passgen, "16"], env={"XDG_CONFIG_HOME": str(config_home)})
+    start_up("passgen 16, a config file of 2 profiles", with_config, no_config,
+             "passgen --no-config 16", 1.1)
 
     # The same count of characters and raw bytes, so the time ratio is the
     # rate ratio: characters per second against bytes per second.

@@ -31,8 +31,7 @@ class OneFile final : public passgen::ConfigFiles {
   std::string text_;
 };
 
-passgen::Command configured(const passgen::ConfigFiles& files,
-                            std::vector<const char*> arguments) {
+passgen::Command configured(const passgen::ConfigFiles& files, std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "passgen");
   return passgen::configure(arguments, &files).command;
 }

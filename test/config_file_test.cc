@@ -13,7 +13,8 @@ void PrintTo(const Place& place, std::ostream* out) {
 
 namespace {
 
-Config read(const std::string& text, const std::string& file = "/home/u/.config/passgen/config.toml") {
+Config read(const std::string& text,
+            const std::string& file = "/home/u/.config/passgen/config.toml") {
   auto config = read_config(text, file);
   if (const auto* error = std::get_if<ConfigError>(&config)) {
     ADD_FAILURE() << error->line();
@@ -107,9 +108,10 @@ TEST(ConfigFile, EveryFaultIsPutAtItsLineAndColumn) {
 }
 
 TEST(ConfigFile, TheUsersFileWinsKeyByKeyAndReplacesAProfileWhole) {
-  const Config machine = read("symbols = true\nexclude = \"0O\"\n[profile.a]\nlength = 9\nclip = 5\n"
-                              "[profile.m]\nlength = 7\n",
-                              "/etc/passgen/config.toml");
+  const Config machine = read(
+      "symbols = true\nexclude = \"0O\"\n[profile.a]\nlength = 9\nclip = 5\n"
+      "[profile.m]\nlength = 7\n",
+      "/etc/passgen/config.toml");
   const Config user = read("exclude = \"l1\"\nverbose = true\n[profile.a]\nlength = 12\n");
   const Config both = merge_configs(machine, user);
   EXPECT_EQ(shown(both.defaults), "symbols exclude=l1 verbose");
@@ -198,12 +200,10 @@ TEST(ConfigFile, ALayerOverridesKeyByKeyAndAnotherKindDropsWhatShapedTheOld) {
 }
 
 TEST(ConfigFile, SettingsBecomeArgumentsWithTheOperandsLast) {
-  const Settings settings = {{"symbols", {}, true, {}},
-                             {"rules", {"minlength: 9", "required: digit"}, true, {}},
-                             {"no-ambiguous", {}, false, {}},
-                             {"clip", {}, true, {}},
-                             {"length", {"-5"}, true, {}},
-                             {"count", {"3"}, true, {}}};
+  const Settings settings = {
+      {"symbols", {}, true, {}},       {"rules", {"minlength: 9", "required: digit"}, true, {}},
+      {"no-ambiguous", {}, false, {}}, {"clip", {}, true, {}},
+      {"length", {"-5"}, true, {}},    {"count", {"3"}, true, {}}};
   EXPECT_EQ(to_arguments(settings),
             (std::vector<std::string>{"--symbols", "--rules=minlength: 9",
                                       "--rules=required: digit", "--clip", "--", "-5", "3"}));
@@ -212,10 +212,14 @@ TEST(ConfigFile, SettingsBecomeArgumentsWithTheOperandsLast) {
 
 TEST(ConfigFile, APrintedProfileReadsBackAsTheSameSettings) {
   const Settings settings = {
-      {"symbols", {"\"\\#"}, true, {}},  {"no-ambiguous", {}, false, {}},
-      {"rules", {"a", "b"}, true, {}},   {"separator", {"\t\x7f"}, true, {}},
-      {"site", {"bank.example"}, true, {}},  {"wifi", {"Café ☕"}, true, {}},
-      {"clip", {"0"}, true, {}},         {"qr", {}, true, {}},
+      {"symbols", {"\"\\#"}, true, {}},
+      {"no-ambiguous", {}, false, {}},
+      {"rules", {"a", "b"}, true, {}},
+      {"separator", {"\t\x7f"}, true, {}},
+      {"site", {"bank.example"}, true, {}},
+      {"wifi", {"Café ☕"}, true, {}},
+      {"clip", {"0"}, true, {}},
+      {"qr", {}, true, {}},
       {"length", {"12"}, true, {}},
   };
   const auto table = profile_table("mine", settings);
@@ -227,7 +231,8 @@ TEST(ConfigFile, APrintedProfileReadsBackAsTheSameSettings) {
 
   const auto refused = profile_table("mine", {{"wifi", {"\xff"}, true, {}}});
   ASSERT_EQ(refused.index(), 1U);
-  EXPECT_EQ(std::get<1>(refused), "the value of wifi is not UTF-8, which a config file cannot hold");
+  EXPECT_EQ(std::get<1>(refused),
+            "the value of wifi is not UTF-8, which a config file cannot hold");
 }
 
 }  // namespace

@@ -128,8 +128,13 @@ TEST(Configured, WithoutSettingsTheCommandLineIsReadAsGiven) {
   const FakeConfigFiles comments = user_file("# nothing yet\n\n# symbols = true\n");
   const FakeConfigFiles only_profiles = user_file("[profile.a]\nlength = 9\n");
   for (const std::vector<const char*>& arguments :
-       std::vector<std::vector<const char*>>{{}, {"16"}, {"-y", "12", "4"}, {"16", "x"},
-                                             {"--symbols", "!@#", "16"}, {"-w"}, {"1", "2", "3"}}) {
+       std::vector<std::vector<const char*>>{{},
+                                             {"16"},
+                                             {"-y", "12", "4"},
+                                             {"16", "x"},
+                                             {"--symbols", "!@#", "16"},
+                                             {"-w"},
+                                             {"1", "2", "3"}}) {
     for (const FakeConfigFiles* files : {&none, &comments, &only_profiles}) {
       EXPECT_EQ(configured(*files, arguments), parsed(arguments))
           << ::testing::PrintToString(arguments);
@@ -145,30 +150,51 @@ TEST(Configured, EachFaultGetsOneLineNamingItsPlace) {
     Action action;
     std::string problem;
   } cases[] = {
-      {"symbols = \"abc\"\n", {"16"}, Action::settings_error,
+      {"symbols = \"abc\"\n",
+       {"16"},
+       Action::settings_error,
        "u.toml:1:1: invalid symbols 'abc': printable ASCII punctuation or blanks are expected"},
       // Checked whether used or not, in the order of the file.
-      {"[profile.a]\nexclude = \"\\u00e9\"\n[profile.b]\nsymbols = \"x\"\n", {"16"},
-       Action::settings_error, "u.toml:2:1: invalid characters to exclude"},
-      {"[profile.a]\nwords = true\npronounceable = true\n", {"-P", "a"}, Action::settings_error,
+      {"[profile.a]\nexclude = \"\\u00e9\"\n[profile.b]\nsymbols = \"x\"\n",
+       {"16"},
+       Action::settings_error,
+       "u.toml:2:1: invalid characters to exclude"},
+      {"[profile.a]\nwords = true\npronounceable = true\n",
+       {"-P", "a"},
+       Action::settings_error,
        "u.toml:3:1: -p makes pronounceable passwords, not passphrases: give -p or -w, not both"},
       {"[profile.a]\ncase = \"title\"\nseparator = \".\"\nseparator-set = \"-+\"\nwords = true\n",
-       {"-P", "a"}, Action::settings_error,
+       {"-P", "a"},
+       Action::settings_error,
        "u.toml:4:1: --separator and --separator-set exclude each other"},
-      {"words = true\n[profile.a]\nseparator = \".\"\nseparator-set = \"-+\"\n", {"-P", "a"},
-       Action::settings_error, "u.toml:4:1: --separator and --separator-set exclude each other"},
-      {"[profile.a]\ncount = 3\n", {"-P", "a"}, Action::settings_error,
+      {"words = true\n[profile.a]\nseparator = \".\"\nseparator-set = \"-+\"\n",
+       {"-P", "a"},
+       Action::settings_error,
+       "u.toml:4:1: --separator and --separator-set exclude each other"},
+      {"[profile.a]\ncount = 3\n",
+       {"-P", "a"},
+       Action::settings_error,
        "u.toml:2:1: 'count' needs a 'length' or 'bits' beside it"},
-      {"[profile.a]\nextends = \"b\"\n[profile.b]\nextends = \"a\"\n", {"-P", "a"},
-       Action::settings_error, "u.toml:4:1: profile 'b' extends 'a', which comes back to it"},
-      {"words = true\nword-list = \"missing.txt\"\n", {}, Action::settings_error,
+      {"[profile.a]\nextends = \"b\"\n[profile.b]\nextends = \"a\"\n",
+       {"-P", "a"},
+       Action::settings_error,
+       "u.toml:4:1: profile 'b' extends 'a', which comes back to it"},
+      {"words = true\nword-list = \"missing.txt\"\n",
+       {},
+       Action::settings_error,
        "u.toml:2:1: cannot read 'missing.txt'"},
-      {"[profile.admin]\nlength = 9\n", {"-P", "amdin"}, Action::usage_error,
+      {"[profile.admin]\nlength = 9\n",
+       {"-P", "amdin"},
+       Action::usage_error,
        "unknown profile 'amdin'; did you mean 'admin'?"},
-      {"[profile.a]\nclip = 30\n", {"-P", "a"}, Action::usage_error,
+      {"[profile.a]\nclip = 30\n",
+       {"-P", "a"},
+       Action::usage_error,
        "--clip takes one password of a length given: LENGTH, --bits, --site or --wifi (with the "
        "config file's settings; --no-config leaves them out)"},
-      {"", {"--no-config", "-P", "a"}, Action::usage_error,
+      {"",
+       {"--no-config", "-P", "a"},
+       Action::usage_error,
        "--profile reads the config file, which --no-config leaves unread"},
       {"x = [", {"16"}, Action::settings_error, "u.toml:1:6: "},
   };
@@ -185,8 +211,9 @@ TEST(Configured, EachFaultGetsOneLineNamingItsPlace) {
 }
 
 TEST(Configured, AProfileOnlyTheMachinesFileHasStillApplies) {
-  const FakeConfigFiles files({{"/etc/passgen/config.toml", "symbols = true\n[profile.m]\nlength = 9\n"},
-                               {"u.toml", "exclude = \"0O\"\n[profile.u]\nextends = \"m\"\n"}});
+  const FakeConfigFiles files(
+      {{"/etc/passgen/config.toml", "symbols = true\n[profile.m]\nlength = 9\n"},
+       {"u.toml", "exclude = \"0O\"\n[profile.u]\nextends = \"m\"\n"}});
   const Configured result = configure(with_name({"-P", "u"}), &files);
   EXPECT_EQ(result.command, parsed({"-y", "-x0O", "9"}));
   EXPECT_EQ(result.files, (std::vector<std::string>{"/etc/passgen/config.toml", "u.toml"}));
@@ -197,10 +224,13 @@ TEST(Configured, AProfileOnlyTheMachinesFileHasStillApplies) {
 // command as the settings it was printed from.
 TEST(Configured, PrintedSettingsReadBackAsTheSameCommand) {
   const FakeConfigFiles files = user_file(example);
-  for (const std::vector<const char*>& arguments : std::vector<std::vector<const char*>>{
-           {"16"}, {"-P", "admin", "-B"}, {"-P", "phrase", "--separator= "},
-           {"-P", "wifi", "--show"}, {"-w", "--separator-set=.-", "-v", "5", "2"},
-           {"--rules", "minlength: 10; allowed: [\"\\]", "12"}}) {
+  for (const std::vector<const char*>& arguments :
+       std::vector<std::vector<const char*>>{{"16"},
+                                             {"-P", "admin", "-B"},
+                                             {"-P", "phrase", "--separator= "},
+                                             {"-P", "wifi", "--show"},
+                                             {"-w", "--separator-set=.-", "-v", "5", "2"},
+                                             {"--rules", "minlength: 10; allowed: [\"\\]", "12"}}) {
     std::vector<const char*> printing = arguments;
     printing.push_back("--print-config=again");
     const Command printed = configured(files, printing);
@@ -210,10 +240,10 @@ TEST(Configured, PrintedSettingsReadBackAsTheSameCommand) {
       table += line + "\n";
     }
     EXPECT_TRUE(table.starts_with("[profile.again]\n"));
-    EXPECT_EQ(configured(user_file(table), {"-P", "again"}), configured(files, arguments))
-        << table;
+    EXPECT_EQ(configured(user_file(table), {"-P", "again"}), configured(files, arguments)) << table;
   }
-  const Command bare = configured(FakeConfigFiles(std::vector<ConfigText>{}), {"-y", "--print-config"});
+  const Command bare =
+      configured(FakeConfigFiles(std::vector<ConfigText>{}), {"-y", "--print-config"});
   EXPECT_EQ(bare.listing, (std::vector<std::string>{"[profile.mine]", "symbols = true"}));
 }
 
@@ -229,8 +259,8 @@ TEST(Configured, ProfilesAreListedWithWhatTheyAmountTo) {
   // Without where it goes: the clip profile counts what it makes.
   EXPECT_EQ(result.profiles[5].command.action, Action::dialogue);
   // A bad profile anywhere is the file's fault.
-  const Command bad = configured(user_file(example + "[profile.z]\nwords = true\npronounceable = true\n"),
-                                 {"--profiles"});
+  const Command bad = configured(
+      user_file(example + "[profile.z]\nwords = true\npronounceable = true\n"), {"--profiles"});
   EXPECT_EQ(bad.action, Action::settings_error);
 }
 
@@ -263,8 +293,9 @@ TEST(Configured, TheProgramSaysWhereSettingsCameFrom) {
             std::string::npos)
       << listed.out;
   // Built whole, as -y requires a character of each class: at 16.
-  EXPECT_NE(listed.out.find("\nclip\t--symbols --exclude=0O --clip=30\t104.0 bits at 16 characters\n"),
-            std::string::npos)
+  EXPECT_NE(
+      listed.out.find("\nclip\t--symbols --exclude=0O --clip=30\t104.0 bits at 16 characters\n"),
+      std::string::npos)
       << listed.out;
 
   const Ran verbose = run(files, {"-P", "pin", "-v", "4", "1"});

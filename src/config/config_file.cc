@@ -1,12 +1,9 @@
-// Reads a config file with toml++, used as headers alone: nothing to link,
-// so every build of passgen reads the same files the same way.
-#define TOML_HEADER_ONLY 1
-#define TOML_EXCEPTIONS 0
-#define TOML_ENABLE_FORMATTERS 0
+// Reads a config file with toml++, used as headers alone (its settings
+// are in this folder's CMakeLists.txt).
 
+#include <toml++/toml.h>
 #include <algorithm>
 #include <string>
-#include <toml++/toml.h>
 #include <utility>
 #include <vector>
 
@@ -43,16 +40,15 @@ std::string folder_of(const std::string& file) {
 
 bool relative(std::string_view path) {
 #ifdef _WIN32
-  return !(path.starts_with('/') || path.starts_with('\\') ||
-           (path.size() >= 2 && path[1] == ':'));
+  return !(path.starts_with('/') || path.starts_with('\\') || (path.size() >= 2 && path[1] == ':'));
 #else
   return !path.starts_with('/');
 #endif
 }
 
 std::string what_it_takes(const ConfigKey& key) {
-  const std::string range = std::to_string(key.least) + " to " +
-                            std::to_string(largest_config_number);
+  const std::string range =
+      std::to_string(key.least) + " to " + std::to_string(largest_config_number);
   switch (key.kind) {
     case ValueKind::flag:
       return "true or false";
@@ -74,7 +70,7 @@ class Reader {
  public:
   explicit Reader(std::string file) : file_(std::move(file)), folder_(folder_of(file_)) {}
 
-  Place place(const toml::source_region& region) const {
+  [[nodiscard]] Place place(const toml::source_region& region) const {
     return {file_, static_cast<std::int64_t>(region.begin.line),
             static_cast<std::int64_t>(region.begin.column)};
   }
@@ -84,7 +80,7 @@ class Reader {
   }
 
   // The errors in the order of their places in the file.
-  std::optional<ConfigError> first_error() const {
+  [[nodiscard]] std::optional<ConfigError> first_error() const {
     const auto first = std::min_element(
         errors_.begin(), errors_.end(), [](const ConfigError& a, const ConfigError& b) {
           return std::pair(a.place.line, a.place.column) < std::pair(b.place.line, b.place.column);
@@ -142,8 +138,8 @@ class Reader {
       const Place where = place(name.source());
       const auto* body = entry.as_table();
       if (body == nullptr) {
-        fail(where, "profile '" + visible_excerpt(name.str()) +
-                        "' must be a table: [profile." + visible_excerpt(name.str()) + "]");
+        fail(where, "profile '" + visible_excerpt(name.str()) + "' must be a table: [profile." +
+                        visible_excerpt(name.str()) + "]");
         continue;
       }
       if (!valid_profile_name(name.str())) {
@@ -183,7 +179,8 @@ class Reader {
                             key.kind == ValueKind::flag_or_number;
     const bool takes_text = key.kind == ValueKind::text || key.kind == ValueKind::flag_or_text ||
                             key.kind == ValueKind::texts;
-    const bool takes_number = key.kind == ValueKind::number || key.kind == ValueKind::flag_or_number;
+    const bool takes_number =
+        key.kind == ValueKind::number || key.kind == ValueKind::flag_or_number;
     if (const auto* flag = node.as_boolean(); flag != nullptr && takes_flag) {
       setting.on = flag->get();
       return setting;
@@ -216,7 +213,7 @@ class Reader {
 
   // A path relative to the config file's folder; the built-in word lists
   // keep their names.
-  std::string resolved(const ConfigKey& key, std::string value) const {
+  [[nodiscard]] std::string resolved(const ConfigKey& key, std::string value) const {
     const bool built_in = key.name == "word-list" && (value == "large" || value == "short");
     if (!key.path || built_in || value.empty() || !relative(value)) {
       return value;

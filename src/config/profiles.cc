@@ -66,7 +66,9 @@ std::string unknown_profile(const Config& config, std::string_view name) {
   std::string message = "unknown profile '" + visible_excerpt(name) + "'";
   const auto near = nearest_names(name, names, most_name_edits);
   for (std::size_t i = 0; i < near.size(); ++i) {
-    message.append(i == 0 ? "; did you mean '" : i + 1 == near.size() ? " or '" : ", '")
+    message.append(i == 0                 ? "; did you mean '"
+                   : i + 1 == near.size() ? " or '"
+                                          : ", '")
         .append(near[i])
         .append("'");
   }
@@ -141,14 +143,15 @@ std::variant<std::vector<Settings>, ConfigError> profile_layers(
                            "'extends' names " + unknown_profile(config, *chain.back()->extends)};
       }
       if (std::find(chain.begin(), chain.end(), next) != chain.end()) {
-        return ConfigError{chain.back()->extends_place,
-                           "profile '" + chain.back()->name + "' extends '" + next->name +
-                               "', which comes back to it"};
+        return ConfigError{chain.back()->extends_place, "profile '" + chain.back()->name +
+                                                            "' extends '" + next->name +
+                                                            "', which comes back to it"};
       }
       chain.push_back(next);
     }
-    for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-      layers.push_back((*at)->settings);
+    std::reverse(chain.begin(), chain.end());
+    for (const Profile* profile : chain) {
+      layers.push_back(profile->settings);
     }
   }
   layers.insert(layers.begin(), config.defaults);

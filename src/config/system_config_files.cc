@@ -1,9 +1,9 @@
 #include "passgen/config/system_config_files.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
 #include <cstring>
 #include <optional>
 
@@ -32,13 +32,16 @@ std::string cannot_read(const std::string& shown, int error) {
   return std::string("cannot read config file ").append(shown).append(": ").append(reason(error));
 }
 
+#ifndef _WIN32
+// A mode's permission bits as chmod takes them: "0664", "1777".
 std::string octal(unsigned mode) {
-  std::array<char, 8> text{};
-  std::snprintf(text.data(), text.size(), "%04o", mode & 07777U);
-  return text.data();
+  std::string text(4, '0');
+  for (std::size_t i = 4; i-- > 0; mode >>= 3U) {
+    text[i] = static_cast<char>('0' + (mode & 7U));
+  }
+  return text;
 }
 
-#ifndef _WIN32
 // File descriptors closed when they go.
 class Descriptor {
  public:

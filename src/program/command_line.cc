@@ -347,191 +347,192 @@ constexpr int long_only = 256;
 // How long --clip leaves the password on the clipboard, as pass does.
 constexpr std::int32_t default_clip_seconds = 45;
 
-constexpr std::array<OptionRow, 27> option_table = {{
-    {"help", 'h', no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.stop = Command::Action::help;
-       return {};
-     }},
-    {"version", 'V', no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.stop = Command::Action::version;
-       return {};
-     }},
-    {"rules", 'r', required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       o.rules_texts.push_back(argument);
-       o.character_option = true;
-       return {};
-     }},
-    {"symbols", 'y', optional_argument,
-     [](Options& o, std::string_view argument, bool given) -> Problem {
-       const std::optional<CharSet> symbols =
-           given ? parse_symbols(argument) : classes::punctuation;
-       if (!symbols) {
-         return "invalid symbols '" + visible_excerpt(argument) +
-                "': printable ASCII punctuation or blanks are expected";
-       }
-       o.characters.symbols = symbols;
-       o.character_option = true;
-       return {};
-     }},
-    {"no-ambiguous", 'B', no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.characters.excluded = o.characters.excluded | look_alikes;
-       o.character_option = true;
-       return {};
-     }},
-    {"exclude", 'x', required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       if (!std::all_of(argument.begin(), argument.end(), CharSet::printable)) {
-         return "invalid characters to exclude '" + visible_excerpt(argument) +
-                "': printable ASCII is expected";
-       }
-       o.characters.excluded = o.characters.excluded | CharSet::of(argument);
-       o.character_option = true;
-       return {};
-     }},
-    {"verbose", 'v', no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.command.verbose = true;
-       return {};
-     }},
-    {"bits", 'b', required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       const std::optional<std::int32_t> bits = parse_whole_number(argument);
-       if (!bits) {
-         return invalid_number("number of bits", argument);
-       }
-       o.command.bits = static_cast<std::uint32_t>(*bits);
-       return {};
-     }},
-    {"words", 'w', no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.command.words = true;
-       return {};
-     }},
-    {"separator", long_only, required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       if (!valid_separator(argument)) {
-         return "invalid separator '" + visible_excerpt(argument) +
-                "': printable ASCII without letters is expected";
-       }
-       o.command.style.separator = argument;
-       o.separator_given = true;
-       return {};
-     }},
-    {"separator-set", long_only + 1, required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       if (!valid_separator_set(argument)) {
-         return "invalid separator set '" + visible_excerpt(argument) +
-                "': printable ASCII without letters, at least one character and "
-                "none twice, is expected";
-       }
-       o.command.style.separator_set = argument;
-       return {};
-     }},
-    {"case", long_only + 2, required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       const std::optional<WordCase> word_case = parse_case(argument);
-       if (!word_case) {
-         return "invalid case '" + visible_excerpt(argument) +
-                "': lower, title or random is expected";
-       }
-       o.command.style.word_case = *word_case;
-       o.command.case_given = true;
-       return {};
-     }},
-    {"word-list", long_only + 3, required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       o.word_list = argument;  // the last counts
-       return {};
-     }},
-    {"site", long_only + 4, required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       o.site = argument;  // the last counts
-       return {};
-     }},
-    {"sites-file", long_only + 5, required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       o.sites_files.emplace_back(argument);
-       return {};
-     }},
-    {"list-sites", long_only + 6, no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.list_sites = true;
-       return {};
-     }},
-    {"pronounceable", 'p', no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.command.pronounceable = true;
-       return {};
-     }},
-    {"list-syllables", long_only + 7, no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.list_syllables = true;
-       return {};
-     }},
-    {"clip", 'c', optional_argument,
-     [](Options& o, std::string_view argument, bool given) -> Problem {
-       const std::optional<std::int32_t> seconds =
-           given ? parse_whole_number(argument, 0) : default_clip_seconds;
-       if (!seconds) {
-         return "invalid number of seconds '" + visible_excerpt(argument) +
-                "': a whole number from 0 to 2147483647 is expected";
-       }
-       o.command.clip_seconds = static_cast<std::uint32_t>(*seconds);
-       return {};
-     }},
-    {"qr", long_only + 8, no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.command.qr = true;
-       return {};
-     }},
-    {"show", long_only + 9, no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.command.show = true;
-       return {};
-     }},
-    {"wifi", long_only + 10, required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       if (argument.empty() || argument.size() > longest_network_name) {
-         return "invalid network name '" + visible_excerpt(argument) + "': 1 to " +
-                std::to_string(longest_network_name) + " bytes are expected";
-       }
-       o.command.wifi = argument;
-       return {};
-     }},
-    {"wifi-hidden", long_only + 11, no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.command.wifi_hidden = true;
-       return {};
-     }},
-    {"profile", 'P', required_argument,
-     [](Options& o, std::string_view argument, bool) -> Problem {
-       o.given.profile = argument;  // the last counts
-       return {};
-     }},
-    {"no-config", long_only + 12, no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.given.no_config = true;
-       return {};
-     }},
-    {"profiles", long_only + 13, no_argument,
-     [](Options& o, std::string_view, bool) -> Problem {
-       o.given.list_profiles = true;
-       return {};
-     }},
-    {"print-config", long_only + 14, optional_argument,
-     [](Options& o, std::string_view argument, bool given) -> Problem {
-       if (given && !valid_profile_name(argument)) {
-         return "invalid profile name '" + visible_excerpt(argument) +
-                "': letters, digits, '-' and '_' are expected";
-       }
-       o.given.print_config = given ? argument : "mine";
-       return {};
-     }},
-}};
+constexpr std::array<OptionRow, 27> option_table = {
+    {
+        {"help", 'h', no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.stop = Command::Action::help;
+           return {};
+         }},
+        {"version", 'V', no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.stop = Command::Action::version;
+           return {};
+         }},
+        {"rules", 'r', required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           o.rules_texts.push_back(argument);
+           o.character_option = true;
+           return {};
+         }},
+        {"symbols", 'y', optional_argument,
+         [](Options& o, std::string_view argument, bool given) -> Problem {
+           const std::optional<CharSet> symbols =
+               given ? parse_symbols(argument) : classes::punctuation;
+           if (!symbols) {
+             return "invalid symbols '" + visible_excerpt(argument) +
+                    "': printable ASCII punctuation or blanks are expected";
+           }
+           o.characters.symbols = symbols;
+           o.character_option = true;
+           return {};
+         }},
+        {"no-ambiguous", 'B', no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.characters.excluded = o.characters.excluded | look_alikes;
+           o.character_option = true;
+           return {};
+         }},
+        {"exclude", 'x', required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           if (!std::all_of(argument.begin(), argument.end(), CharSet::printable)) {
+             return "invalid characters to exclude '" + visible_excerpt(argument) +
+                    "': printable ASCII is expected";
+           }
+           o.characters.excluded = o.characters.excluded | CharSet::of(argument);
+           o.character_option = true;
+           return {};
+         }},
+        {"verbose", 'v', no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.command.verbose = true;
+           return {};
+         }},
+        {"bits", 'b', required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           const std::optional<std::int32_t> bits = parse_whole_number(argument);
+           if (!bits) {
+             return invalid_number("number of bits", argument);
+           }
+           o.command.bits = static_cast<std::uint32_t>(*bits);
+           return {};
+         }},
+        {"words", 'w', no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.command.words = true;
+           return {};
+         }},
+        {"separator", long_only, required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           if (!valid_separator(argument)) {
+             return "invalid separator '" + visible_excerpt(argument) +
+                    "': printable ASCII without letters is expected";
+           }
+           o.command.style.separator = argument;
+           o.separator_given = true;
+           return {};
+         }},
+        {"separator-set", long_only + 1, required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           if (!valid_separator_set(argument)) {
+             return "invalid separator set '" + visible_excerpt(argument) +
+                    "': printable ASCII without letters, at least one character and "
+                    "none twice, is expected";
+           }
+           o.command.style.separator_set = argument;
+           return {};
+         }},
+        {"case", long_only + 2, required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           const std::optional<WordCase> word_case = parse_case(argument);
+           if (!word_case) {
+             return "invalid case '" + visible_excerpt(argument) +
+                    "': lower, title or random is expected";
+           }
+           o.command.style.word_case = *word_case;
+           o.command.case_given = true;
+           return {};
+         }},
+        {"word-list", long_only + 3, required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           o.word_list = argument;  // the last counts
+           return {};
+         }},
+        {"site", long_only + 4, required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           o.site = argument;  // the last counts
+           return {};
+         }},
+        {"sites-file", long_only + 5, required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           o.sites_files.emplace_back(argument);
+           return {};
+         }},
+        {"list-sites", long_only + 6, no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.list_sites = true;
+           return {};
+         }},
+        {"pronounceable", 'p', no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.command.pronounceable = true;
+           return {};
+         }},
+        {"list-syllables", long_only + 7, no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.list_syllables = true;
+           return {};
+         }},
+        {"clip", 'c', optional_argument,
+         [](Options& o, std::string_view argument, bool given) -> Problem {
+           const std::optional<std::int32_t> seconds =
+               given ? parse_whole_number(argument, 0) : default_clip_seconds;
+           if (!seconds) {
+             return "invalid number of seconds '" + visible_excerpt(argument) +
+                    "': a whole number from 0 to 2147483647 is expected";
+           }
+           o.command.clip_seconds = static_cast<std::uint32_t>(*seconds);
+           return {};
+         }},
+        {"qr", long_only + 8, no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.command.qr = true;
+           return {};
+         }},
+        {"show", long_only + 9, no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.command.show = true;
+           return {};
+         }},
+        {"wifi", long_only + 10, required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           if (argument.empty() || argument.size() > longest_network_name) {
+             return "invalid network name '" + visible_excerpt(argument) + "': 1 to " +
+                    std::to_string(longest_network_name) + " bytes are expected";
+           }
+           o.command.wifi = argument;
+           return {};
+         }},
+        {"wifi-hidden", long_only + 11, no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.command.wifi_hidden = true;
+           return {};
+         }},
+        {"profile", 'P', required_argument,
+         [](Options& o, std::string_view argument, bool) -> Problem {
+           o.given.profile = argument;  // the last counts
+           return {};
+         }},
+        {"no-config", long_only + 12, no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.given.no_config = true;
+           return {};
+         }},
+        {"profiles", long_only + 13, no_argument,
+         [](Options& o, std::string_view, bool) -> Problem {
+           o.given.list_profiles = true;
+           return {};
+         }},
+        {"print-config", long_only + 14, optional_argument,
+         [](Options& o, std::string_view argument, bool given) -> Problem {
+           if (given && !valid_profile_name(argument)) {
+             return "invalid profile name '" + visible_excerpt(argument) +
+                    "': letters, digits, '-' and '_' are expected";
+           }
+           o.given.print_config = given ? argument : "mine";
+           return {};
+         }},
+    }};
 
 // The table as getopt_long wants it, ended by an entry of zeros.
 constexpr std::array<option, option_table.size() + 1> long_options = [] {
@@ -1035,7 +1036,7 @@ GivenOptions read_given_options(std::span<const char* const> arguments) {
   options.given.problem = read_options(args, options);
   GivenOptions given = std::move(options.given);
   given.reads_no_config = options.stop || options.list_sites || options.list_syllables;
-  for (std::size_t i = static_cast<std::size_t>(optind); i < arguments.size(); ++i) {
+  for (auto i = static_cast<std::size_t>(optind); i < arguments.size(); ++i) {
     given.operands.emplace_back(args.at(i));
   }
   return given;

@@ -24,9 +24,9 @@ Command failed(Command::Action action, std::string problem) {
 }
 
 Command config_error(const ConfigError& error) {
-  return failed(error.place.file.empty() ? Command::Action::usage_error
-                                         : Command::Action::settings_error,
-                error.line());
+  return failed(
+      error.place.file.empty() ? Command::Action::usage_error : Command::Action::settings_error,
+      error.line());
 }
 
 Command parse_words(const std::vector<std::string>& words) {
@@ -47,9 +47,8 @@ std::optional<std::string> problem_with(const Settings& settings) {
 }
 
 bool has(const Settings& settings, std::string_view key) {
-  return std::any_of(settings.begin(), settings.end(), [key](const Setting& setting) {
-    return setting.key == key && setting.on;
-  });
+  return std::any_of(settings.begin(), settings.end(),
+                     [key](const Setting& setting) { return setting.key == key && setting.on; });
 }
 
 const Setting* find(const Settings& settings, std::string_view key) {
@@ -152,7 +151,9 @@ Place place_of(const Config& config, const std::optional<std::string>& name) {
 // than those: the command line is then wrong whatever the files say.
 std::optional<Settings> command_line_layer(const GivenOptions& given) {
   Settings layer;
-  for (const auto& [name, argument] : given.options) {
+  for (const auto& option : given.options) {
+    const std::string& name = option.first;
+    const std::optional<std::string>& argument = option.second;
     if (find_config_key(name) == nullptr) {
       continue;  // --profile, --no-config and the like
     }
@@ -195,9 +196,9 @@ std::vector<ProfileSummary> summaries(const Config& config) {
       }
       const auto equals = word.find('=');
       options.append(options.empty() ? "" : " ")
-          .append(equals == std::string::npos ? shell_quoted(word)
-                                              : word.substr(0, equals + 1) +
-                                                    shell_quoted(word.substr(equals + 1)));
+          .append(equals == std::string::npos
+                      ? shell_quoted(word)
+                      : word.substr(0, equals + 1) + shell_quoted(word.substr(equals + 1)));
     }
     // What is made, without where it goes: the strength is the same.
     Settings made = flat;
@@ -208,6 +209,89 @@ std::vector<ProfileSummary> summaries(const Config& config) {
     list.push_back({profile.name, options, parse_words(to_arguments(made))});
   }
   return list;
+}
+
+// The files read and merged, the machine's first: none, the config, or
+// the command for the problem.
+std::variant<std::optional<Config>, Command> read_files(const ConfigFiles& files) {
+  auto texts = files.read();
+  if (auto* problem = std::get_if<std::string>(&texts)) {
+    return failed(Command::Action::settings_error, std::move(*problem));
+  }
+  std::optional<Config> config;
+  for (const ConfigText& text : std::get<std::vector<ConfigText>>(texts)) {
+    auto read = read_config(text.text, text.file);
+    if (const auto* error = std::get_if<ConfigError>(&read)) {
+      return config_error(*error);
+    }
+    config = config ? merge_configs(std::move(*config), std::get<Config>(std::move(read)))
+                    : std::get<Config>(std::move(read));
+  }
+  return config;
+}
+
+// Every key checked alone, then the settings of each profile that is used
+// (or, for --profiles, of each) together. The layers of the one used.
+std::variant<std::vector<Settings>, ConfigError> checked_layers(const Config& config,
+                                                                const GivenOptions& given) {
+  if (auto error = check_each(config)) {
+    return *error;
+  }
+  std::vector<std::optional<std::string>> used = {given.profile};
+  if (given.list_profiles) {
+    used.clear();
+    for (const Profile& profile : config.profiles) {
+      used.emplace_back(profile.name);
+    }
+  }
+  std::vector<Settings> layers;
+  for (const auto& name : used) {
+    auto found = profile_layers(config, name);
+    if (const auto* error = std::get_if<ConfigError>(&found)) {
+      return *error;
+    }
+    layers = std::get<std::vector<Settings>>(std::move(found));
+    if (auto error = check_together(layers, place_of(config, name))) {
+      return *error;
+    }
+  }
+  return layers;
+}
+
+// --print-config: the settings as a table, a line an entry.
+Command printed(const std::string& name, const Settings& settings) {
+  auto table = profile_table(name, settings);
+  if (auto* problem = std::get_if<1>(&table)) {
+    return failed(Command::Action::usage_error, std::move(*problem));
+  }
+  Command command;
+  command.action = Command::Action::print_config;
+  const std::string& text = std::get<0>(table);
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    command.listing.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return command;
+}
+
+// The command line over the files' settings.
+Command combined(std::span<const char* const> arguments, const GivenOptions& given,
+                 const Settings& from_files) {
+  const auto command_line = command_line_layer(given);
+  if (!command_line || (from_files.empty() && !given.print_config)) {
+    return parse_command_line(arguments);  // as given, or wrong whatever the files say
+  }
+  const Settings settings = overlay(from_files, *command_line);
+  Command command = parse_words(to_arguments(settings));
+  if (command.action == Command::Action::usage_error) {
+    if (!from_files.empty() &&
+        parse_command_line(arguments).action != Command::Action::usage_error) {
+      command.problem += " (with the config file's settings; --no-config leaves them out)";
+    }
+    return command;
+  }
+  return given.print_config ? printed(*given.print_config, settings) : command;
 }
 
 }  // namespace
@@ -225,96 +309,41 @@ Configured configure(std::span<const char* const> arguments, const ConfigFiles* 
                                 " reads the config file, which --no-config leaves unread");
     return result;
   }
-  Config config;
-  bool found = false;
+  std::optional<Config> config;
   if (files != nullptr && !given.no_config) {
-    auto texts = files->read();
-    if (auto* problem = std::get_if<std::string>(&texts)) {
-      result.command = failed(Command::Action::settings_error, std::move(*problem));
+    auto read = read_files(*files);
+    if (auto* command = std::get_if<Command>(&read)) {
+      result.command = std::move(*command);
       return result;
     }
-    for (const ConfigText& text : std::get<std::vector<ConfigText>>(texts)) {
-      auto read = read_config(text.text, text.file);
-      if (const auto* error = std::get_if<ConfigError>(&read)) {
-        result.command = config_error(*error);
-        return result;
-      }
-      config = found ? merge_configs(std::move(config), std::get<Config>(std::move(read)))
-                     : std::get<Config>(std::move(read));
-      found = true;
-    }
-    result.files = config.files;
+    config = std::get<std::optional<Config>>(std::move(read));
   }
-  if (given.profile && !found) {
+  if (given.profile && !config) {
     result.command = failed(Command::Action::usage_error,
                             "no profile '" + *given.profile + "': no config file at " +
                                 (files != nullptr ? files->places() : std::string("all")));
     return result;
   }
-  if (auto error = check_each(config)) {
+  if (!config) {
+    result.command = combined(arguments, given, {});
+    return result;
+  }
+  auto layers = checked_layers(*config, given);
+  if (const auto* error = std::get_if<ConfigError>(&layers)) {
     result.command = config_error(*error);
     return result;
   }
-  std::vector<std::optional<std::string>> checked = {given.profile};
-  if (given.list_profiles) {
-    checked.clear();
-    for (const Profile& profile : config.profiles) {
-      checked.emplace_back(profile.name);
-    }
-  }
-  std::vector<Settings> layers;
-  for (const auto& name : checked) {
-    auto found_layers = profile_layers(config, name);
-    if (const auto* error = std::get_if<ConfigError>(&found_layers)) {
-      result.command = config_error(*error);
-      return result;
-    }
-    layers = std::get<std::vector<Settings>>(std::move(found_layers));
-    if (auto error = check_together(layers, place_of(config, name))) {
-      result.command = config_error(*error);
-      return result;
-    }
-  }
   if (given.list_profiles) {
     result.command.action = Command::Action::list_profiles;
-    result.profiles = summaries(config);
+    result.profiles = summaries(*config);
     return result;
   }
-  result.profile = given.profile;
-  const Settings from_files = flatten(layers);
-  if (from_files.empty() && !given.profile) {
-    result.files.clear();  // nothing of theirs applies
+  const Settings from_files = flatten(std::get<std::vector<Settings>>(layers));
+  if (!from_files.empty() || given.profile) {
+    result.files = config->files;
+    result.profile = given.profile;
   }
-  const auto command_line = command_line_layer(given);
-  if ((from_files.empty() || !command_line) && !given.print_config) {
-    result.command = parse_command_line(arguments);
-    return result;
-  }
-  if (!command_line) {
-    result.command = parse_command_line(arguments);  // its own problem
-    return result;
-  }
-  const Settings settings = overlay(from_files, *command_line);
-  result.command = parse_words(to_arguments(settings));
-  if (result.command.action == Command::Action::usage_error && !from_files.empty() &&
-      parse_command_line(arguments).action != Command::Action::usage_error) {
-    result.command.problem += " (with the config file's settings; --no-config leaves them out)";
-  }
-  if (given.print_config && result.command.action != Command::Action::usage_error) {
-    auto table = profile_table(*given.print_config, settings);
-    if (auto* problem = std::get_if<1>(&table)) {
-      result.command = failed(Command::Action::usage_error, std::move(*problem));
-      return result;
-    }
-    result.command = Command{};
-    result.command.action = Command::Action::print_config;
-    std::string& text = std::get<0>(table);
-    for (std::size_t start = 0; start < text.size();) {
-      const std::size_t end = text.find('\n', start);
-      result.command.listing.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-  }
+  result.command = combined(arguments, given, from_files);
   return result;
 }
 

@@ -514,8 +514,7 @@ std::string profile_strength(const Command& command, ByteSource& random) {
   }
   if (command.words || !built_whole(command)) {
     return format_bits(maker->bits(lengths.shortest)) + " a " +
-           (command.words ? "word" : "character") +
-           (lengths.shortest == 1 ? "" : " at the least");
+           (command.words ? "word" : "character") + (lengths.shortest == 1 ? "" : " at the least");
   }
   constexpr std::uint32_t typical = 16;
   return at(lengths.contains(typical) ? typical : lengths.shortest);
@@ -552,8 +551,8 @@ int run_command_line(std::span<const char* const> arguments, const Console& cons
     if (command.action == Command::Action::list_profiles) {
       command.listing = profile_listing(configured.profiles, random);
     }
-    const bool makes = command.action == Command::Action::passwords ||
-                       command.action == Command::Action::dialogue;
+    const bool makes =
+        command.action == Command::Action::passwords || command.action == Command::Action::dialogue;
     if (makes && command.verbose && !configured.files.empty()) {
       report_settings(configured, console);
     }

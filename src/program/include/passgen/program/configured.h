@@ -22,8 +22,8 @@ struct ProfileSummary {
 // it.
 struct Configured {
   Command command;
-  std::vector<std::string> files;      // the files read, for -v
-  std::optional<std::string> profile;  // the profile that applied
+  std::vector<std::string> files;        // the files read, for -v
+  std::optional<std::string> profile;    // the profile that applied
   std::vector<ProfileSummary> profiles;  // for --profiles
 };
 
