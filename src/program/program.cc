@@ -355,6 +355,65 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
   return status_done;
 }
 
+// Passwords, on the command line or in the dialogue.
+int make_passwords(const Command& command, const Console& console, OutputBuffer& out,
+                   ByteSource& random) {
+  if (command.site) {
+    report_site(command, console);
+  }
+  if (command.verbose && command.policy.blank_left_out) {
+    report(console, std::initializer_list<std::string_view>{
+                        "passgen: the blank is left out, as it would not show at either end "
+                        "of a password; name it in [...] of --rules or in --symbols=SET to "
+                        "have it"});
+  }
+  RandomPool pool(random);
+  if (!pool.allocated()) {
+    return out_of_memory(console);
+  }
+  UniformDraws draws(pool);
+  const std::unique_ptr<PasswordMaker> maker = make_maker(command, draws);
+  const LengthRange lengths = maker->lengths();
+  if (lengths.empty()) {
+    return usage_error(console, maker->refusal(static_cast<std::uint32_t>(command.length))
+                                    .value_or(no_length(command, lengths)));
+  }
+  if (command.verbose && !maker->drawn_from().empty()) {
+    report(console, std::initializer_list<std::string_view>{"passgen: " + maker->drawn_from()});
+  }
+  if (command.action == Command::Action::passwords) {
+    return write_passwords(command, console, out, *maker, pool, [&draws, &maker] {
+      draws.forget();
+      maker->forget();
+    });
+  }
+  // Before each read that may wait, drop the random bytes drawn ahead:
+  // the process may be copied while it waits (a cloned or restored
+  // virtual machine), and every copy would answer from the same bytes.
+  // A core dump taken then should find nothing of the passwords either.
+  InputBuffer in(console.input, out, [&draws, &maker] {
+    draws.forget();
+    maker->forget();
+  });
+  if (!in.allocated()) {
+    return out_of_memory(console);
+  }
+  // Each answer after a wait draws what it needs, and with -v states
+  // its strength first.
+  const auto before_answer = [&](std::int32_t length) {
+    if (command.verbose || pool.empty()) {
+      const double bits = maker->bits(static_cast<std::uint32_t>(length));
+      if (command.verbose) {
+        state_strength(console, bits);
+      }
+      expect_passwords(pool, bits, 1);
+    }
+  };
+  run_dialogue(in, out, *maker, before_answer, command.words ? word_texts : character_texts);
+  out.flush();
+  return status_done;
+}
+
 int run(const Command& command, const Console& console, OutputBuffer& out, ByteSource& random) {
   switch (command.action) {
     case Command::Action::help:
@@ -377,61 +436,8 @@ int run(const Command& command, const Console& console, OutputBuffer& out, ByteS
       report(console, std::initializer_list<std::string_view>{"passgen: " + command.problem});
       return status_usage;
     case Command::Action::passwords:
-    case Command::Action::dialogue: {
-      if (command.site) {
-        report_site(command, console);
-      }
-      if (command.verbose && command.policy.blank_left_out) {
-        report(console, std::initializer_list<std::string_view>{
-                            "passgen: the blank is left out, as it would not show at either end "
-                            "of a password; name it in [...] of --rules or in --symbols=SET to "
-                            "have it"});
-      }
-      RandomPool pool(random);
-      if (!pool.allocated()) {
-        return out_of_memory(console);
-      }
-      UniformDraws draws(pool);
-      const std::unique_ptr<PasswordMaker> maker = make_maker(command, draws);
-      const LengthRange lengths = maker->lengths();
-      if (lengths.empty()) {
-        return usage_error(console, maker->refusal(static_cast<std::uint32_t>(command.length))
-                                        .value_or(no_length(command, lengths)));
-      }
-      if (command.verbose && !maker->drawn_from().empty()) {
-        report(console, std::initializer_list<std::string_view>{"passgen: " + maker->drawn_from()});
-      }
-      if (command.action == Command::Action::passwords) {
-        return write_passwords(command, console, out, *maker, pool, [&draws, &maker] {
-          draws.forget();
-          maker->forget();
-        });
-      }
-      // Before each read that may wait, drop the random bytes drawn ahead:
-      // the process may be copied while it waits (a cloned or restored
-      // virtual machine), and every copy would answer from the same bytes.
-      // A core dump taken then should find nothing of the passwords either.
-      InputBuffer in(console.input, out, [&draws, &maker] {
-        draws.forget();
-        maker->forget();
-      });
-      if (!in.allocated()) {
-        return out_of_memory(console);
-      }
-      // Each answer after a wait draws what it needs, and with -v states
-      // its strength first.
-      const auto before_answer = [&](std::int32_t length) {
-        if (command.verbose || pool.empty()) {
-          const double bits = maker->bits(static_cast<std::uint32_t>(length));
-          if (command.verbose) {
-            state_strength(console, bits);
-          }
-          expect_passwords(pool, bits, 1);
-        }
-      };
-      run_dialogue(in, out, *maker, before_answer, command.words ? word_texts : character_texts);
-      break;
-    }
+    case Command::Action::dialogue:
+      return make_passwords(command, console, out, random);
   }
   out.flush();
   return status_done;
@@ -524,6 +530,7 @@ std::string profile_strength(const Command& command, ByteSource& random) {
 std::vector<std::string> profile_listing(const std::vector<ProfileSummary>& profiles,
                                          ByteSource& random) {
   std::vector<std::string> lines;
+  lines.reserve(profiles.size());
   for (const ProfileSummary& profile : profiles) {
     lines.push_back(profile.name + "\t" + profile.options + "\t" +
                     profile_strength(profile.command, random));
