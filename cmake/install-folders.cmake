@@ -17,4 +17,5 @@ set(fish_folder "${share}/fish/vendor_completions.d")
 set(manifest_folder "${share}/passgen")
 set(passgen_folders
     "${prefix}/${PASSGEN_BINDIR}" "${prefix}/${PASSGEN_MANDIR}/man1" "${prefix}/${PASSGEN_DOCDIR}"
+    "${prefix}/${PASSGEN_DOCDIR}/examples"
     "${bash_folder}" "${zsh_folder}" "${fish_folder}" "${manifest_folder}")

@@ -83,7 +83,7 @@ uninstalled=$(cmake --install "$work/fresh" --prefix "$work/shared" >/dev/null 2
   make -s -C "$source" uninstall PREFIX="$work/shared" BUILD="$work/none" 2>&1)
 left=$(cd "$work/shared" && find . | sort | tr '\n' ' ')
 again=$(make -s -C "$source" uninstall PREFIX="$work/shared" 2>&1) && status=0 || status=$?
-if [ "$uninstalled" = "removed passgen's 8 files from $work/shared" ] &&
+if [ "$uninstalled" = "removed passgen's 9 files from $work/shared" ] &&
   [ "$left" = ". ./share ./share/man ./share/man/man1 ./share/man/man1/other.1 " ] &&
   [ "$status" -ne 0 ] && grep -q "passgen is not installed under $work/shared" <<<"$again"; then
   echo "ok: make uninstall removes exactly what make install put"
