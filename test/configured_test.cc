@@ -258,6 +258,10 @@ TEST(Configured, ProfilesAreListedWithWhatTheyAmountTo) {
   EXPECT_EQ(result.profiles[2].options, "--exclude=0O --rules='allowed: digit' 6 3");
   // Without where it goes: the clip profile counts what it makes.
   EXPECT_EQ(result.profiles[5].command.action, Action::dialogue);
+  // No file: none to list, and nothing else is done.
+  const Configured none = configure(with_name({"--profiles"}), nullptr);
+  EXPECT_EQ(none.command.action, Action::list_profiles);
+  EXPECT_TRUE(none.profiles.empty());
   // A bad profile anywhere is the file's fault.
   const Command bad = configured(
       user_file(example + "[profile.z]\nwords = true\npronounceable = true\n"), {"--profiles"});

@@ -326,6 +326,10 @@ Configured configure(std::span<const char* const> arguments, const ConfigFiles* 
   }
   if (!config) {
     result.command = combined(arguments, given, {});
+    if (given.list_profiles) {
+      result.command = Command{};
+      result.command.action = Command::Action::list_profiles;  // of which there are none
+    }
     return result;
   }
   auto layers = checked_layers(*config, given);
