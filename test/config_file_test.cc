@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,8 @@ TEST(ConfigFile, EveryFaultIsPutAtItsLineAndColumn) {
       {"profile = 1\n", 1, 11, "'profile' holds the profiles"},
       {"[profile]\na = 1\n", 2, 1, "profile 'a' must be a table"},
       {"[profile.\"a b\"]\n", 1, 10, "invalid profile name 'a b'"},
+      {"[profile.a]\nlength = 1.5\n", 2, 10, "'length' takes a whole number"},
+      {"[profile.a]\nclip = 3e1\n", 2, 8, "'clip' takes true, false or a whole number"},
       {"symbols = tru\n", 1, 14, ""},  // the parser's own words
       {"x = \"\xff\"\n", 1, 5, ""},
       // The first in the file, whatever the order of the keys.
@@ -233,6 +237,36 @@ TEST(ConfigFile, APrintedProfileReadsBackAsTheSameSettings) {
   ASSERT_EQ(refused.index(), 1U);
   EXPECT_EQ(std::get<1>(refused),
             "the value of wifi is not UTF-8, which a config file cannot hold");
+}
+
+// The parser's conversions of doubles, which the build sends to the C
+// library's (float_conversion.cc): the same results as the standard ones
+// in the C locale.
+TEST(ConfigFile, FloatsAreConvertedAsTheStandardConvertsThem) {
+  const struct {
+    std::string text;
+    double value;
+    std::errc error;
+    std::size_t used;
+  } cases[] = {
+      {"2.5", 2.5, std::errc{}, 3},
+      {"1e3", 1000, std::errc{}, 3},
+      {"-0.125e-2", -0.00125, std::errc{}, 9},
+      {"7.5x", 7.5, std::errc{}, 3},
+      {"1e999", 0, std::errc::result_out_of_range, 5},
+      {"x", 0, std::errc::invalid_argument, 0},
+  };
+  for (const auto& c : cases) {
+    double value = 0;
+    const auto result = std::from_chars(c.text.data(), c.text.data() + c.text.size(), value);
+    EXPECT_EQ(result.ec, c.error) << c.text;
+    EXPECT_EQ(result.ptr - c.text.data(), static_cast<std::ptrdiff_t>(c.used)) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  std::array<char, 32> text{};
+  const auto written = std::to_chars(text.data(), text.data() + text.size(), 2.5);
+  EXPECT_EQ(std::string(text.data(), written.ptr), "2.5");
+  EXPECT_EQ(std::to_chars(text.data(), text.data() + 2, 0.1).ec, std::errc::value_too_large);
 }
 
 }  // namespace

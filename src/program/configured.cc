@@ -278,9 +278,12 @@ Command printed(const std::string& name, const Settings& settings) {
 // The command line over the files' settings.
 Command combined(std::span<const char* const> arguments, const GivenOptions& given,
                  const Settings& from_files) {
+  if (from_files.empty() && !given.print_config) {
+    return parse_command_line(arguments);  // as given
+  }
   const auto command_line = command_line_layer(given);
-  if (!command_line || (from_files.empty() && !given.print_config)) {
-    return parse_command_line(arguments);  // as given, or wrong whatever the files say
+  if (!command_line) {
+    return parse_command_line(arguments);  // wrong whatever the files say
   }
   const Settings settings = overlay(from_files, *command_line);
   Command command = parse_words(to_arguments(settings));
