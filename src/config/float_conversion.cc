@@ -19,10 +19,8 @@
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 extern "C" {
 
-std::from_chars_result __wrap__ZSt10from_charsPKcS0_RdSt12chars_format(const char* first,
-                                                                       const char* last,
-                                                                       double& value,
-                                                                       std::chars_format) {
+std::from_chars_result __wrap__ZSt10from_charsPKcS0_RdSt12chars_format(
+    const char* first, const char* last, double& value, std::chars_format /*format*/) {
   // toml++ has checked the syntax already and hands over digits, a
   // point, an exponent and signs alone.
   const std::string text(first, last);
