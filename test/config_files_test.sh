@@ -58,6 +58,16 @@ expect "a named file that is missing" 2 "^passgen: cannot read config file '$wor
 expect "-v names the file" 0 "^passgen: settings of $home/.config/passgen/config.toml$" \
   env HOME="$home" "$passgen" -v 16
 
+# Defaults shape the dialogue's answers and keep its form: with symbols
+# required, every answer holds one.
+config "$work/symbols" 'symbols = true'
+answer=$(printf '40\n' | env XDG_CONFIG_HOME="$work/symbols" "$passgen" |
+  grep -o 'Your Generated Password: .*')
+answer=${answer#Your Generated Password: }
+if [ "${#answer}" != 40 ] || ! [[ $answer =~ [[:punct:]] ]]; then
+  fail "the dialogue under symbols = true answered '$answer'"
+fi
+
 # Files that others could change are refused, as ssh refuses them.
 file=$home/.config/passgen/config.toml
 folder=$home/.config/passgen
