@@ -94,6 +94,15 @@ TEST(ConfigFile, EveryFaultIsPutAtItsLineAndColumn) {
       {"[profile.\"a b\"]\n", 1, 10, "invalid profile name 'a b'"},
       {"[profile.a]\nlength = 1.5\n", 2, 10, "'length' takes a whole number"},
       {"[profile.a]\nclip = 3e1\n", 2, 8, "'clip' takes true, false or a whole number"},
+      // Outside strings and comments, a character beyond ASCII is refused
+      // before the parser meets it.
+      {"\xc3\xa9 = 1\n", 1, 1, "a character outside ASCII stands only in a string"},
+      {"[profile.a]\nlength = 1\xef\xb4\xbf\n", 2, 11, "a character outside ASCII"},
+      {"# \xc3\xa9\n[profile.\xc3\xa9]\n", 2, 10, "a character outside ASCII"},
+      {"a = \"\xc3\xa9\" # \xc3\xa9\n\xc3\xa9", 2, 1, "a character outside ASCII"},
+      {"a = '''\xc3\xa9'''''\n\xc3\xa9", 2, 1, "a character outside ASCII"},
+      {"a = \"\"\"\\\n  \xc3\xa9\"\"\"\n", 2, 3, "a character outside ASCII"},
+      {"a = \"\"\"\\\"\xc3\xa9\"\"\"\nb = [1,\xc3\xa9]\n", 2, 8, "a character outside ASCII"},
       {"symbols = tru\n", 1, 14, ""},  // the parser's own words
       {"x = \"\xff\"\n", 1, 5, ""},
       // The first in the file, whatever the order of the keys.
@@ -109,6 +118,20 @@ TEST(ConfigFile, EveryFaultIsPutAtItsLineAndColumn) {
     EXPECT_TRUE(error.line().starts_with("c.toml:" + std::to_string(c.line) + ":" +
                                          std::to_string(c.column) + ": "));
   }
+}
+
+TEST(ConfigFile, CharactersBeyondAsciiStandInStringsAndComments) {
+  const Config config = read(
+      "# R\xc3\xa9glages\n"
+      "[profile.a]\n"
+      "wifi = \"Caf\xc3\xa9 \xe2\x98\x95\"  # \xc3\xa0 la maison\n"
+      "separator = '''\xc2\xb7'''\n",
+      "c.toml");
+  ASSERT_EQ(config.profiles.size(), 1U);
+  EXPECT_EQ(config.profiles[0].settings[1].values[0], "Caf\xc3\xa9 \xe2\x98\x95");
+  // A quoted key may hold any character; an unknown one is refused as such.
+  EXPECT_EQ(std::get<ConfigError>(read_config("\"cl\xc3\xa9\" = 1\n", "c.toml")).message,
+            "unknown key 'cl\xc3\xa9'");
 }
 
 TEST(ConfigFile, TheUsersFileWinsKeyByKeyAndReplacesAProfileWhole) {

@@ -9,6 +9,7 @@
 
 #include "passgen/config/config.h"
 #include "passgen/config/config_keys.h"
+#include "passgen/config/toml_screen.h"
 #include "passgen/text/nearest_names.h"
 #include "passgen/text/visible_text.h"
 
@@ -230,6 +231,11 @@ class Reader {
 
 std::variant<Config, ConfigError> read_config(std::string_view text, const std::string& file) {
   Reader reader(file);
+  if (const auto at = misplaced_non_ascii(text)) {
+    return ConfigError{{file, at->line, at->column},
+                       "a character outside ASCII stands only in a string or a comment (and "
+                       "not first after a backslash that ends a line)"};
+  }
   toml::parse_result parsed = toml::parse(text, file);
   if (!parsed) {
     const toml::parse_error& error = parsed.error();
