@@ -103,6 +103,9 @@ TEST(ConfigFile, EveryFaultIsPutAtItsLineAndColumn) {
       {"a = '''\xc3\xa9'''''\n\xc3\xa9", 2, 1, "a character outside ASCII"},
       {"a = \"\"\"\\\n  \xc3\xa9\"\"\"\n", 2, 3, "a character outside ASCII"},
       {"a = \"\"\"\\\"\xc3\xa9\"\"\"\nb = [1,\xc3\xa9]\n", 2, 8, "a character outside ASCII"},
+      // A quote inside a value opens no string: the parser reads on.
+      {"a = 16_'77\xd0\x8d'\n", 1, 11, "a character outside ASCII"},
+      {"[profile.'\xc3\xa9']\n", 1, 11, "a character outside ASCII"},
       {"symbols = tru\n", 1, 14, ""},  // the parser's own words
       {"x = \"\xff\"\n", 1, 5, ""},
       // The first in the file, whatever the order of the keys.

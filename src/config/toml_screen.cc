@@ -90,21 +90,32 @@ std::optional<TextPosition> skip_string(Cursor& cursor, char quote, bool multi_l
 
 std::optional<TextPosition> misplaced_non_ascii(std::string_view text) {
   Cursor cursor(text);
+  // The last character of the line that is not blank, or a newline at
+  // its start. A quote opens a string only where a key or a value starts:
+  // elsewhere, as inside a number, the parser reads on through it as one
+  // bad value, asking of each character whether it is whitespace.
+  char before = '\n';
   while (!cursor.done()) {
     const char c = cursor.peek();
+    const bool opens_string = (c == '"' || c == '\'') &&
+                              std::string_view("\n=[,{").find(before) != std::string_view::npos;
     if (c == '#') {
       while (!cursor.done() && cursor.peek() != '\n') {
         cursor.advance();
       }
-    } else if (c == '"' || c == '\'') {
+    } else if (opens_string) {
       const bool multi_line = cursor.peek(1) == c && cursor.peek(2) == c;
       cursor.advance(multi_line ? 3 : 1);
       if (auto found = skip_string(cursor, c, multi_line, c == '"')) {
         return found;
       }
+      before = c;
     } else if (non_ascii(c)) {
       return cursor.position();
     } else {
+      if (c != ' ' && c != '\t') {
+        before = c;
+      }
       cursor.advance();
     }
   }

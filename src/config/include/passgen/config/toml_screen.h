@@ -16,7 +16,10 @@ struct TextPosition {
 
 // The first character outside ASCII that stands where TOML allows none:
 // outside strings and comments, or first after the backslash that ends a
-// line of a multi-line basic string. Such a text is wrong TOML, and the
+// line of a multi-line basic string. Strings are taken to start only
+// where a key or value does (at a line's start, after '=', '[', ',' or
+// '{'); a character beyond ASCII in a quoted part of a dotted key is
+// refused too. Such a text is wrong TOML, and the
 // toml++ that Debian 12 ships (3.3.0) asks whether the character is
 // whitespace with a table that reaches undefined behaviour for most such
 // characters (U+00E9 among them) instead of reporting the error; so these
