@@ -260,9 +260,12 @@ def main():
         'symbols = true\nno-ambiguous = true\n\n[profile.admin]\n'
         'rules = "minlength: 20; required: upper; required: digit"\nbits = 128\n\n'
         '[profile.phrase]\nwords = true\nword-list = "short"\nlength = 6\n')
+    # Against the same settings given as options: what reading the file
+    # costs.
     with_config = Command([passgen, "16"], env={"XDG_CONFIG_HOME": str(config_home)})
-    start_up("passgen 16, a config file of 2 profiles", with_config, no_config,
-             "passgen --no-config 16", 1.1)
+    start_up("passgen 16, a config file (symbols, no-ambiguous, 2 profiles)", with_config,
+             Command([passgen, "--no-config", "-y", "-B", "16"]), "passgen --no-config -y -B 16",
+             1.1)
 
     # The same count of characters and raw bytes, so the time ratio is the
     # rate ratio: characters per second against bytes per second.

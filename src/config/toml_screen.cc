@@ -1,5 +1,7 @@
 #include "passgen/config/toml_screen.h"
 
+#include <algorithm>
+
 namespace passgen {
 
 namespace {
@@ -89,6 +91,9 @@ std::optional<TextPosition> skip_string(Cursor& cursor, char quote, bool multi_l
 }  // namespace
 
 std::optional<TextPosition> misplaced_non_ascii(std::string_view text) {
+  if (std::none_of(text.begin(), text.end(), non_ascii)) {
+    return std::nullopt;  // as most config files are
+  }
   Cursor cursor(text);
   // The last character of the line that is not blank, or a newline at
   // its start. A quote opens a string only where a key or a value starts:

@@ -110,11 +110,19 @@ std::optional<ConfigError> check_each(const Config& config) {
 
 // The layers together, checked as the command line is; a problem is put
 // at the setting that brings it in.
-std::optional<ConfigError> check_together(const std::vector<Settings>& layers, const Place& whole) {
-  const Settings flat = flatten(layers);
+// A count, which would be read as the length without one beside it.
+std::optional<ConfigError> lone_count(const Settings& flat) {
   if (const Setting* count = find(flat, "count");
       count != nullptr && !has(flat, "length") && !has(flat, "bits")) {
     return ConfigError{count->place, "'count' needs a 'length' or 'bits' beside it"};
+  }
+  return std::nullopt;
+}
+
+std::optional<ConfigError> check_together(const std::vector<Settings>& layers, const Place& whole) {
+  const Settings flat = flatten(layers);
+  if (auto error = lone_count(flat)) {
+    return error;
   }
   const auto problem = problem_alone(flat);
   if (!problem) {
@@ -230,8 +238,8 @@ std::variant<std::optional<Config>, Command> read_files(const ConfigFiles& files
   return config;
 }
 
-// Every key checked alone, then the settings of each profile that is used
-// (or, for --profiles, of each) together. The layers of the one used.
+// Every key checked alone, and for --profiles the settings of each
+// profile together. The layers of the profile used (or the defaults).
 std::variant<std::vector<Settings>, ConfigError> checked_layers(const Config& config,
                                                                 const GivenOptions& given) {
   if (auto error = check_each(config)) {
@@ -251,8 +259,10 @@ std::variant<std::vector<Settings>, ConfigError> checked_layers(const Config& co
       return *error;
     }
     layers = std::get<std::vector<Settings>>(std::move(found));
-    if (auto error = check_together(layers, place_of(config, name))) {
-      return *error;
+    if (given.list_profiles) {
+      if (auto error = check_together(layers, place_of(config, name))) {
+        return *error;
+      }
     }
   }
   return layers;
@@ -346,11 +356,24 @@ Configured configure(std::span<const char* const> arguments, const ConfigFiles* 
     return result;
   }
   const Settings from_files = flatten(std::get<std::vector<Settings>>(layers));
+  if (auto error = lone_count(from_files)) {
+    result.command = config_error(*error);
+    return result;
+  }
   if (!from_files.empty() || given.profile) {
     result.files = config->files;
     result.profile = given.profile;
   }
   result.command = combined(arguments, given, from_files);
+  // Settings that work together with the command line are not read
+  // again; where they do not, a fault of the file's own is put at its
+  // place.
+  if (result.command.action == Command::Action::usage_error && !from_files.empty()) {
+    if (auto error = check_together(std::get<std::vector<Settings>>(layers),
+                                    place_of(*config, given.profile))) {
+      result.command = config_error(*error);
+    }
+  }
   return result;
 }
 
