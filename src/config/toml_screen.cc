@@ -1,6 +1,7 @@
 #include "passgen/config/toml_screen.h"
 
 #include <algorithm>
+#include <string>
 
 namespace passgen {
 
@@ -48,8 +49,7 @@ class Cursor {
 // Past a string whose opening `quote` has been passed; `escapes` for basic
 // strings. Returns the position of a misplaced character, if any.
 std::optional<TextPosition> skip_string(Cursor& cursor, char quote, bool multi_line, bool escapes) {
-  const std::string_view closing =
-      multi_line ? std::string_view(quote == '"' ? "\"\"\"" : "'''") : std::string_view(&quote, 1);
+  const std::string closing(multi_line ? 3 : 1, quote);
   while (!cursor.done()) {
     if (cursor.looking_at(closing)) {
       cursor.advance(closing.size());
