@@ -26,6 +26,7 @@ class OneFile final : public passgen::ConfigFiles {
     return std::vector<passgen::ConfigText>{{"c.toml", text_}};
   }
   [[nodiscard]] std::string places() const override { return "c.toml"; }
+  [[nodiscard]] std::string current_folder() const override { return "/"; }
 
  private:
   std::string text_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ class FakeConfigFiles final : public ConfigFiles {
     return texts_;
   }
   [[nodiscard]] std::string places() const override { return "here or there"; }
+  [[nodiscard]] std::string current_folder() const override { return "/home/u/work"; }
 
  private:
   std::vector<ConfigText> texts_;
@@ -245,6 +248,17 @@ TEST(Configured, PrintedSettingsReadBackAsTheSameCommand) {
   const Command bare =
       configured(FakeConfigFiles(std::vector<ConfigText>{}), {"-y", "--print-config"});
   EXPECT_EQ(bare.listing, (std::vector<std::string>{"[profile.mine]", "symbols = true"}));
+  // A file named on the command line from the current folder is written
+  // whole, as in the config file a relative path starts at its folder.
+  const std::string list = "configured-test-words.txt";
+  { std::ofstream(list) << "apple\nberry\ncherry\n"; }
+  const std::string word_list = "--word-list=" + list;
+  const Command paths = configured(FakeConfigFiles(std::vector<ConfigText>{}),
+                                   {"-w", word_list.c_str(), "--print-config"});
+  std::remove(list.c_str());
+  EXPECT_EQ(paths.listing, (std::vector<std::string>{"[profile.mine]", "words = true",
+                                                     "word-list = \"/home/u/work/" + list + "\""}))
+      << paths.problem;
 }
 
 TEST(Configured, ProfilesAreListedWithWhatTheyAmountTo) {

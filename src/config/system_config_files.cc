@@ -7,7 +7,9 @@
 #include <cstring>
 #include <optional>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <direct.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +209,25 @@ std::variant<std::vector<ConfigText>, std::string> SystemConfigFiles::read() con
     }
   }
   return texts;
+}
+
+std::string SystemConfigFiles::current_folder() const {
+  std::string folder(256, '\0');
+  for (;;) {
+#ifdef _WIN32
+    const char* found = _getcwd(folder.data(), static_cast<int>(folder.size()));
+#else
+    const char* found = getcwd(folder.data(), folder.size());
+#endif
+    if (found != nullptr) {
+      folder.resize(std::char_traits<char>::length(folder.c_str()));
+      return folder;
+    }
+    if (errno != ERANGE || folder.size() >= std::size_t{1} << 20U) {
+      return "";
+    }
+    folder.resize(folder.size() * 2);
+  }
 }
 
 std::string SystemConfigFiles::places() const {

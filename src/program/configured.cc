@@ -268,8 +268,24 @@ std::variant<std::vector<Settings>, ConfigError> checked_layers(const Config& co
   return layers;
 }
 
-// --print-config: the settings as a table, a line an entry.
-Command printed(const std::string& name, const Settings& settings) {
+// Whether a path is whole, on either kind of system.
+bool whole_path(std::string_view path) {
+  return path.starts_with('/') || path.starts_with('\\') || (path.size() >= 2 && path[1] == ':');
+}
+
+// --print-config: the settings as a table, a line an entry; a file named
+// by a relative path on the command line as a whole path.
+Command printed(const std::string& name, Settings settings, const std::string& folder) {
+  for (Setting& setting : settings) {
+    const bool file = setting.key == "word-list" || setting.key == "sites-file";
+    for (std::string& value : setting.values) {
+      const bool built_in = setting.key == "word-list" && (value == "large" || value == "short");
+      if (file && setting.place.file.empty() && !built_in && !whole_path(value) &&
+          !folder.empty()) {
+        value = std::string(folder).append(folder.ends_with('/') ? "" : "/").append(value);
+      }
+    }
+  }
   auto table = profile_table(name, settings);
   if (auto* problem = std::get_if<1>(&table)) {
     return failed(Command::Action::usage_error, std::move(*problem));
@@ -287,7 +303,7 @@ Command printed(const std::string& name, const Settings& settings) {
 
 // The command line over the files' settings.
 Command combined(std::span<const char* const> arguments, const GivenOptions& given,
-                 const Settings& from_files) {
+                 const Settings& from_files, const ConfigFiles* files) {
   if (from_files.empty() && !given.print_config) {
     return parse_command_line(arguments);  // as given
   }
@@ -304,7 +320,11 @@ Command combined(std::span<const char* const> arguments, const GivenOptions& giv
     }
     return command;
   }
-  return given.print_config ? printed(*given.print_config, settings) : command;
+  if (given.print_config) {
+    return printed(*given.print_config, settings,
+                   files != nullptr ? files->current_folder() : std::string());
+  }
+  return command;
 }
 
 }  // namespace
@@ -338,7 +358,7 @@ Configured configure(std::span<const char* const> arguments, const ConfigFiles* 
     return result;
   }
   if (!config) {
-    result.command = combined(arguments, given, {});
+    result.command = combined(arguments, given, {}, files);
     if (given.list_profiles) {
       result.command = Command{};
       result.command.action = Command::Action::list_profiles;  // of which there are none
@@ -364,7 +384,7 @@ Configured configure(std::span<const char* const> arguments, const ConfigFiles* 
     result.files = config->files;
     result.profile = given.profile;
   }
-  result.command = combined(arguments, given, from_files);
+  result.command = combined(arguments, given, from_files, files);
   // Settings that work together with the command line are not read
   // again; where they do not, a fault of the file's own is put at its
   // place.

@@ -27,6 +27,11 @@ class ConfigFiles {
 
   // Where they are looked for, to say so when none is there.
   [[nodiscard]] virtual std::string places() const = 0;
+
+  // The current folder, where a relative path given on the command line
+  // starts: --print-config writes such a path whole, as in a config file
+  // it would start at the file's folder. Empty if it cannot be known.
+  [[nodiscard]] virtual std::string current_folder() const = 0;
 };
 
 // The largest config file read: a settings file is a few hundred bytes.

@@ -21,6 +21,7 @@ class SystemConfigFiles final : public ConfigFiles {
   SystemConfigFiles();
   [[nodiscard]] std::variant<std::vector<ConfigText>, std::string> read() const override;
   [[nodiscard]] std::string places() const override;
+  [[nodiscard]] std::string current_folder() const override;
 
  private:
   std::vector<std::string> files_;
