@@ -52,6 +52,10 @@ screen_shows '^Enter your password length: ?$'
 
 tmux send-keys -t passgen 12 Enter
 screen_shows '^Your Generated Password: [A-Za-z0-9!]{12}$'
+# The next prompt before the next answer, as a person waits for it: typed
+# sooner (as under an emulator, where the prompt comes late), the echo
+# would stand between the password and the prompt.
+screen_shows '^Enter your password length: ?$'
 
 tmux send-keys -t passgen 0 Enter
 screen_shows '^Invalid number, choose a integer positive number$'
