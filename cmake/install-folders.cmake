@@ -1,7 +1,8 @@
 # The folders an install under `prefix` puts files in, for the install's
 # first and last steps and the completions. Needs PASSGEN_BINDIR,
 # PASSGEN_DATADIR, PASSGEN_MANDIR, PASSGEN_DOCDIR and
-# PASSGEN_ZSH_COMPLETION_DIR, set by the install code of CMakeLists.txt.
+# PASSGEN_ZSH_COMPLETION_DIR (and PASSGEN_MODULEDIR, empty in builds
+# without the Wayland module), set by the install code of CMakeLists.txt.
 set(share "${prefix}/${PASSGEN_DATADIR}")
 # zsh's folder differs between distributions: Debian's zsh reads
 # share/zsh/vendor-completions, Fedora's and Arch's share/zsh/site-functions.
@@ -19,3 +20,6 @@ set(passgen_folders
     "${prefix}/${PASSGEN_BINDIR}" "${prefix}/${PASSGEN_MANDIR}/man1" "${prefix}/${PASSGEN_DOCDIR}"
     "${prefix}/${PASSGEN_DOCDIR}/examples"
     "${bash_folder}" "${zsh_folder}" "${fish_folder}" "${manifest_folder}")
+if(PASSGEN_MODULEDIR)
+  list(APPEND passgen_folders "${prefix}/${PASSGEN_MODULEDIR}")
+endif()

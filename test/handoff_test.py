@@ -199,7 +199,9 @@ if [ "$1" = --help ]; then
 fi
 if [ "$1" = --clear ]; then : > "$FAKE_DIR/held"; echo cleared >> "$FAKE_DIR/log"; exit 0; fi
 echo "args: $*" >> "$FAKE_DIR/log"
-cat > "$FAKE_DIR/held"
+# Where the real one keeps its file: it must be a /tmp nobody else sees.
+mkdir -p /tmp/fake-wl-copy-buffer && cat > /tmp/fake-wl-copy-buffer/stdin
+cp /tmp/fake-wl-copy-buffer/stdin "$FAKE_DIR/held"
 """
 FAKE_PASTE = """#!/bin/sh
 cat "$FAKE_DIR/held"
@@ -207,7 +209,9 @@ cat "$FAKE_DIR/held"
 
 
 def test_wayland(passgen):
-    with tempfile.TemporaryDirectory() as folder:
+    # Not under /tmp, which wl-copy does not share with the rest.
+    place = "/dev/shm" if os.access("/dev/shm", os.W_OK) else os.getcwd()
+    with tempfile.TemporaryDirectory(dir=place) as folder:
         for name, text in [("wl-copy", FAKE_COPY), ("wl-paste", FAKE_PASTE)]:
             path = os.path.join(folder, name)
             with open(path, "w") as out:
@@ -226,8 +230,14 @@ def test_wayland(passgen):
         for sensitive, expected_args in [("", "args: "), ("1", "args: --sensitive")]:
             env["FAKE_SENSITIVE"] = sensitive
             open(log, "w").close()
-            result = run([passgen, "--clip=1", "20"], env=env)
+            result = run([passgen, "-v", "--clip=1", "20"], env=env)
             expect(result.stdout == "", "--clip wrote to standard output")
+            expect(not os.path.exists("/tmp/fake-wl-copy-buffer"),
+                   "wl-copy's file went to the system's /tmp")
+            way = "through wl-copy" + (", marked secret" if sensitive else "") + \
+                ", its file in a /tmp of its own in memory"
+            expect(result.stderr.endswith(f"cleared in 1 s\npassgen: {way}\n"),
+                   f"-v says {result.stderr!r}")
             password = read(held)
             expect(len(password) == 20 and "\n" not in password, f"wl-copy read {password!r}")
             expect(read(log).splitlines() == [expected_args], f"wl-copy ran as {read(log)!r}")

@@ -529,16 +529,20 @@ namespace {
 // Records what --clip hands it, or fails as a desktop without one would.
 class FakeClipboard final : public Clipboard {
  public:
-  void copy(std::span<char> text, std::uint32_t seconds) override {
+  Copied copy(std::span<const char> text, std::uint32_t seconds) override {
     if (fail) {
       throw Failure("no clipboard: neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
     copied.assign(text.begin(), text.end());
     kept_for = seconds;
+    return {"through the fake", warning};
   }
+  void keep() override { kept = true; }
   bool fail = false;
+  std::string warning;
   std::string copied;
   std::uint32_t kept_for = 0;
+  bool kept = false;
 };
 
 // Records the bytes it is given and answers with a 1x1 code.
@@ -558,10 +562,11 @@ struct HandOff {
 };
 
 void run_handing_on(std::vector<const char*> arguments, HandOff& result,
-                    bool with_clipboard = true) {
+                    bool with_clipboard = true, bool output_fails = false) {
   arguments.insert(arguments.begin(), "passgen");
   testing::SplitMix random;
   StringSink out;
+  out.fail = output_fails;
   StringSink err;
   ChunkReader reader({}, out);
   const int status = run_command_line(
@@ -588,7 +593,8 @@ TEST(Program, ClipHandsTheOnePasswordToTheClipboardAndWritesNothingOfIt) {
       {{"-c", "-v", "12"},
        12,
        45,
-       "passgen: 71.7 bits\npassgen: copied to the clipboard; cleared in 45 s\n"},
+       "passgen: 71.7 bits\npassgen: copied to the clipboard; cleared in 45 s\n"
+       "passgen: through the fake\n"},
       {{"--clip=0", "-w", "4"}, 0, 0, "passgen: copied to the clipboard; never cleared\n"},
       {{"--clip=10", "--bits=64"}, 11, 10, "passgen: copied to the clipboard; cleared in 10 s\n"},
       {{"--clip=5", "--wifi=Home"}, 22, 5, "passgen: copied to the clipboard; cleared in 5 s\n"},
@@ -606,6 +612,7 @@ TEST(Program, ClipHandsTheOnePasswordToTheClipboardAndWritesNothingOfIt) {
     EXPECT_EQ(result.outcome.out, "") << name;
     EXPECT_EQ(result.outcome.err, c.err) << name;
     EXPECT_EQ(result.clipboard.kept_for, c.seconds) << name;
+    EXPECT_TRUE(result.clipboard.kept) << name;
     const std::string& copied = result.clipboard.copied;
     if (c.length == 0) {
       EXPECT_EQ(std::ranges::count(copied, '-'), 3) << copied;
@@ -632,6 +639,27 @@ TEST(Program, QrDrawsThePasswordOrTheWifiTextAndClipCopiesThePassword) {
   EXPECT_EQ(code.outcome.out, drawn_dot());
   EXPECT_EQ(code.encoder.encoded.size(), 20U);
   EXPECT_EQ(code.outcome.err, "");
+}
+
+TEST(Program, TheClipboardKeepsTheCopyOnlyOnceAllIsWritten) {
+  // The code goes out after the copy: when it cannot, the copy is not
+  // kept, and the holder empties the clipboard again.
+  HandOff lost;
+  run_handing_on({"--qr", "--clip=30", "16"}, lost, true, true);
+  EXPECT_EQ(lost.outcome.status, 1);
+  EXPECT_EQ(lost.clipboard.copied.size(), 16U);
+  EXPECT_FALSE(lost.clipboard.kept);
+
+  // What the way to the clipboard leaves for the user to know is said
+  // before the copy is reported, with or without -v.
+  HandOff warned;
+  warned.clipboard.warning = "wl-copy keeps the password in a file";
+  run_handing_on({"--clip=30", "16"}, warned);
+  EXPECT_EQ(warned.outcome.status, 0);
+  EXPECT_EQ(warned.outcome.err,
+            "passgen: wl-copy keeps the password in a file\n"
+            "passgen: copied to the clipboard; cleared in 30 s\n");
+  EXPECT_TRUE(warned.clipboard.kept);
 }
 
 TEST(Program, WhatCannotBeHandedOnFailsBeforeAnythingIsWritten) {

@@ -44,35 +44,52 @@ ClipboardPrograms wayland_programs() {
           "--sensitive",
           {"wl-paste", "--no-newline"},
           {"wl-copy", "--clear"},
-          "wl-clipboard"};
+          "wl-clipboard",
+          true};
 }
 
-void copy_with_programs(const ClipboardPrograms& programs, std::span<char> text,
-                        std::uint32_t seconds) {
-  std::vector<const char*> copy = {programs.copy};
-  if (offers(programs.copy, programs.secret_flag)) {
-    copy.push_back(programs.secret_flag);
-  }
-  const int status = run_with_input(copy, text);
-  if (status < 0) {
-    const int error = errno;
-    throw Failure(std::string("no clipboard: cannot run ") + programs.copy + " (" +
-                  (error == ENOENT ? std::string("install the package ") + programs.package
-                                   : std::string(std::strerror(error))) +
-                  ")");
-  }
-  if (status != 0) {
-    throw Failure(std::string("no clipboard: ") + programs.copy + " failed with status " +
-                  std::to_string(status));
-  }
-  if (seconds == 0) {
-    wipe(text.data(), text.size());
-    return;
-  }
+std::unique_ptr<Holding> copy_with_programs(const ClipboardPrograms& programs,
+                                            std::span<const char> text, std::uint32_t seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  run_detached(text, [&programs, deadline](std::span<const char> copied, HolderReport& report) {
-    report.held();
-    sleep_until(deadline);
+  return run_detached(text, [&programs, seconds, deadline](std::span<const char> copied,
+                                                           HolderLink& link) {
+    std::vector<const char*> copy = {programs.copy};
+    const bool secret = offers(programs.copy, programs.secret_flag);
+    if (secret) {
+      copy.push_back(programs.secret_flag);
+    }
+    bool private_tmp = false;
+    const int status = run_with_input(copy, copied, programs.keeps_a_file ? &private_tmp : nullptr);
+    if (status < 0) {
+      const int error = errno;
+      link.unavailable(std::string("cannot run ") + programs.copy + " (" +
+                       (error == ENOENT ? std::string("install the package ") + programs.package
+                                        : std::string(std::strerror(error))) +
+                       ")");
+      return;
+    }
+    if (status != 0) {
+      link.unavailable(std::string(programs.copy) + " failed with status " +
+                       std::to_string(status));
+      return;
+    }
+    std::string way = std::string("through ") + programs.copy + (secret ? ", marked secret" : "");
+    std::string warning;
+    if (programs.keeps_a_file) {
+      if (private_tmp) {
+        way += ", its file in a /tmp of its own in memory";
+      } else {
+        warning = std::string(programs.copy) +
+                  " keeps the password in a file under /tmp for as long as it holds the "
+                  "clipboard";
+      }
+    }
+    link.held(way, warning);
+    const HolderLink::Ending ending =
+        link.serve(-1, nullptr, seconds == 0 ? Deadline() : Deadline(deadline));
+    if (seconds == 0 && ending == HolderLink::Ending::deadline) {
+      return;  // kept, for ever
+    }
     int pasted_status = 0;
     std::string held = run_for_output(programs.paste, longest_handed_on + 1, pasted_status);
     const bool unchanged = pasted_status == 0 && same_text(held, copied);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "detached_holder.h"
 
 namespace passgen {
 
@@ -15,15 +18,19 @@ struct ClipboardPrograms {
   std::vector<const char*> paste;  // writes the text held on standard output
   std::vector<const char*> clear;  // empties the clipboard
   const char* package;             // where `copy` comes from, for the message
+  bool keeps_a_file;               // `copy` keeps the text in a file under /tmp
 };
 
 // wl-clipboard's, on Wayland: --sensitive is wl-copy's from version 2.2.
 ClipboardPrograms wayland_programs();
 
-// Copies `text` with `programs.copy`, and, for `seconds` above 0, leaves a
-// detached holder that after them empties the clipboard if what `paste`
-// gives is still `text`.
-void copy_with_programs(const ClipboardPrograms& programs, std::span<char> text,
-                        std::uint32_t seconds);
+// Copies `text` with `programs.copy`, run from a detached holder (with a
+// /tmp of its own in memory where it keeps a file there and the system
+// allows one) that after `seconds` (for 0, never), or on TERM, INT or QUIT,
+// or when passgen does not keep the copy, empties the clipboard if what
+// `paste` gives is still `text`. Throws ClipboardUnavailable when `copy`
+// is not installed or fails.
+std::unique_ptr<Holding> copy_with_programs(const ClipboardPrograms& programs,
+                                            std::span<const char> text, std::uint32_t seconds);
 
 }  // namespace passgen

@@ -83,9 +83,26 @@ void start_clearer(DWORD sequence, std::uint32_t seconds) {
 
 }  // namespace
 
-void SystemClipboard::copy(std::span<char> text, std::uint32_t seconds) {
+// Until kept, the copy is withdrawn when passgen ends: passgen failed.
+struct SystemClipboard::Held {
+  DWORD sequence = 0;
+  std::uint32_t seconds = 0;
+  bool kept = false;
+  ~Held() {
+    if (!kept && GetClipboardSequenceNumber() == sequence && open_clipboard()) {
+      if (GetClipboardSequenceNumber() == sequence) {
+        EmptyClipboard();
+      }
+      CloseClipboard();
+    }
+  }
+};
+
+SystemClipboard::SystemClipboard() = default;
+SystemClipboard::~SystemClipboard() = default;
+
+Copied SystemClipboard::copy(std::span<const char> text, std::uint32_t seconds) {
   if (!open_clipboard()) {
-    wipe(text.data(), text.size());
     throw Failure("no clipboard: another program keeps the clipboard open");
   }
   // The password is ASCII: each character is its own UTF-16 unit.
@@ -93,7 +110,6 @@ void SystemClipboard::copy(std::span<char> text, std::uint32_t seconds) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     wide[i] = static_cast<unsigned char>(text[i]);
   }
-  wipe(text.data(), text.size());
   const bool copied = EmptyClipboard() != 0 &&
                       put(CF_UNICODETEXT, wide.data(), wide.size() * sizeof(wchar_t)) &&
                       mark_secret();
@@ -104,8 +120,19 @@ void SystemClipboard::copy(std::span<char> text, std::uint32_t seconds) {
     throw Failure("no clipboard: Windows refused the password");
   }
   CloseClipboard();
-  if (seconds > 0) {
-    start_clearer(GetClipboardSequenceNumber(), seconds);
+  held_ = std::make_unique<Held>();
+  held_->sequence = GetClipboardSequenceNumber();
+  held_->seconds = seconds;
+  return {"through Windows' clipboard, marked for no history, cloud or monitoring", ""};
+}
+
+void SystemClipboard::keep() {
+  if (!held_ || held_->kept) {
+    return;
+  }
+  held_->kept = true;
+  if (held_->seconds > 0) {
+    start_clearer(held_->sequence, held_->seconds);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -46,6 +47,10 @@ struct Xcb {
   decltype(&xcb_poll_for_event) poll_for_event;
   decltype(&xcb_wait_for_event) wait_for_event;
   decltype(&xcb_get_file_descriptor) get_file_descriptor;
+  decltype(&xcb_get_property) get_property;
+  decltype(&xcb_get_property_reply) get_property_reply;
+  decltype(&xcb_get_property_value) get_property_value;
+  decltype(&xcb_get_property_value_length) get_property_value_length;
 };
 
 #ifdef PASSGEN_XCB_LOADED
@@ -53,7 +58,7 @@ template <typename Function>
 void find(void* library, const char* name, Function& function) {
   void* symbol = dlsym(library, name);
   if (symbol == nullptr) {
-    throw Failure(std::string("no X11 clipboard: libxcb.so.1 lacks ") + name);
+    throw ClipboardUnavailable(std::string("libxcb.so.1 lacks ") + name);
   }
   function = reinterpret_cast<Function>(symbol);  // NOLINT(*-reinterpret-cast): dlsym's way
 }
@@ -62,7 +67,7 @@ Xcb load_xcb() {
   // Never closed: the holder uses it until it exits.
   void* library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    throw Failure("no X11 clipboard: libxcb.so.1 cannot be loaded (install the package libxcb1)");
+    throw ClipboardUnavailable("libxcb.so.1 cannot be loaded (install the package libxcb1)");
   }
   Xcb xcb{};
   find(library, "xcb_connect", xcb.connect);
@@ -84,6 +89,10 @@ Xcb load_xcb() {
   find(library, "xcb_poll_for_event", xcb.poll_for_event);
   find(library, "xcb_wait_for_event", xcb.wait_for_event);
   find(library, "xcb_get_file_descriptor", xcb.get_file_descriptor);
+  find(library, "xcb_get_property", xcb.get_property);
+  find(library, "xcb_get_property_reply", xcb.get_property_reply);
+  find(library, "xcb_get_property_value", xcb.get_property_value);
+  find(library, "xcb_get_property_value_length", xcb.get_property_value_length);
   return xcb;
 }
 #else
@@ -106,7 +115,11 @@ Xcb load_xcb() {
           &xcb_flush,
           &xcb_poll_for_event,
           &xcb_wait_for_event,
-          &xcb_get_file_descriptor};
+          &xcb_get_file_descriptor,
+          &xcb_get_property,
+          &xcb_get_property_reply,
+          &xcb_get_property_value,
+          &xcb_get_property_value_length};
 }
 #endif
 
@@ -129,13 +142,16 @@ enum Atom : std::size_t {
   text_plain_utf8,
   text_plain,
   password_hint,
+  multiple,
+  atom_pair,
   atom_count
 };
 constexpr std::array<const char*, atom_count> atom_names = {
     "CLIPBOARD",  "TARGETS",
     "TIMESTAMP",  "UTF8_STRING",
     "TEXT",       "text/plain;charset=utf-8",
-    "text/plain", "x-kde-passwordManagerHint"};
+    "text/plain", "x-kde-passwordManagerHint",
+    "MULTIPLE",   "ATOM_PAIR"};
 
 // Clipboard managers (Klipper, CopyQ, GNOME's history) leave out what
 // offers this type holding "secret", as password managers mark theirs.
@@ -184,38 +200,52 @@ class Holder {
     return owner() == window_;
   }
 
-  // Serves requests until `deadline` (none: for ever), or until another
-  // program takes the selection or the server goes away.
-  void serve(std::optional<std::chrono::steady_clock::time_point> deadline) {
-    const int descriptor = xcb_.get_file_descriptor(connection_);
-    for (;;) {
-      while (xcb_generic_event_t* event = xcb_.poll_for_event(connection_)) {
-        const Reply<xcb_generic_event_t> owned(event);
-        const std::uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_SELECTION_CLEAR) {
-          return;  // someone else's now: theirs to keep
-        }
-        if (type == XCB_SELECTION_REQUEST) {
-          answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));  // NOLINT
-        }
+  // Answers the requests that came; false once another program took the
+  // selection or the server went away.
+  bool handle() {
+    bool sent_text = false;
+    while (xcb_generic_event_t* event = xcb_.poll_for_event(connection_)) {
+      const Reply<xcb_generic_event_t> owned(event);
+      const std::uint8_t type = event->response_type & 0x7f;
+      if (type == XCB_SELECTION_CLEAR) {
+        owned_at_ = XCB_CURRENT_TIME;
+        return false;  // someone else's now: theirs to keep
       }
-      xcb_.flush(connection_);
-      if (xcb_.connection_has_error(connection_) != 0) {
-        return;
+      if (type == XCB_SELECTION_REQUEST) {
+        sent_text |= answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));  // NOLINT
       }
-      int wait = -1;
-      if (deadline) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            *deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-          give_up();
-          return;
-        }
-        wait = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
-      }
-      pollfd watched{descriptor, POLLIN, 0};
-      (void)poll(&watched, 1, wait);
     }
+    xcb_.flush(connection_);
+    if (sent_text) {
+      forget_sent();
+    }
+    return xcb_.connection_has_error(connection_) == 0;
+  }
+
+  [[nodiscard]] int descriptor() const { return xcb_.get_file_descriptor(connection_); }
+
+  // Empties the clipboard if it is still ours: with the time it was taken
+  // at, the server ignores the request once anybody has taken it since.
+  void give_up() {
+    if (owned_at_ == XCB_CURRENT_TIME || xcb_.connection_has_error(connection_) != 0) {
+      return;
+    }
+    xcb_.set_selection_owner(connection_, XCB_NONE, atoms_[clipboard], owned_at_);
+    (void)owner();  // a round trip: the request has been carried out
+  }
+
+  // libxcb copies each request into a buffer of its own before sending
+  // it, and keeps it there: a harmless request of zeros, as long as the
+  // buffer, written over it once it has gone out.
+  void forget_sent() {
+    constexpr std::size_t buffer = 16384;  // libxcb's XCB_QUEUE_BUFFER_SIZE
+    constexpr std::size_t header = 24;     // a ChangeProperty request's
+    const std::vector<char> zeros(buffer - header);
+    xcb_.flush(connection_);
+    xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME,
+                         XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(zeros.size()),
+                         zeros.data());
+    xcb_.flush(connection_);
   }
 
  private:
@@ -244,19 +274,18 @@ class Holder {
     return reply ? reply->owner : XCB_NONE;
   }
 
-  // Empties the clipboard if it is still ours: with the time it was taken
-  // at, the server ignores the request once anybody has taken it since.
-  void give_up() {
-    xcb_.set_selection_owner(connection_, XCB_NONE, atoms_[clipboard], owned_at_);
-    (void)owner();  // a round trip: the request has been carried out
-  }
-
-  void answer(const xcb_selection_request_event_t& request) {
+  // Answers one request; true if the password went out.
+  bool answer(const xcb_selection_request_event_t& request) {
     // Obsolete clients name no property: the target is used instead.
     const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
-    const bool served = request.selection == atoms_[clipboard] &&
-                        (request.time == XCB_CURRENT_TIME || request.time >= owned_at_) &&
-                        put(request.requestor, property, request.target);
+    bool sent_text = false;
+    bool served = request.selection == atoms_[clipboard] &&
+                  (request.time == XCB_CURRENT_TIME || request.time >= owned_at_);
+    if (served) {
+      served = request.target == atoms_[multiple]
+                   ? request.property != XCB_NONE && put_each(request.requestor, property, sent_text)
+                   : put(request.requestor, property, request.target, sent_text);
+    }
     std::array<char, 32> event{};  // events travel as 32 bytes
     xcb_selection_notify_event_t notify{};
     notify.response_type = XCB_SELECTION_NOTIFY;
@@ -267,14 +296,44 @@ class Holder {
     notify.property = served ? property : XCB_NONE;
     std::memcpy(event.data(), &notify, sizeof notify);
     xcb_.send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event.data());
+    return sent_text;
+  }
+
+  // MULTIPLE, as the ICCCM has it: the requestor's property holds pairs of
+  // a target and a property; each is answered on its property, and a
+  // pair that cannot be has its property replaced by None.
+  bool put_each(xcb_window_t requestor, xcb_atom_t property, bool& sent_text) {
+    const Reply<xcb_get_property_reply_t> reply(xcb_.get_property_reply(
+        connection_,
+        xcb_.get_property(connection_, 0, requestor, property, atoms_[atom_pair], 0, 1024),
+        nullptr));
+    if (!reply || reply->format != 32) {
+      return false;
+    }
+    const auto count = static_cast<std::size_t>(xcb_.get_property_value_length(reply.get())) / 4;
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_.get_property_value(reply.get()));
+    std::vector<xcb_atom_t> pairs(values, values + count - count % 2);
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+      const xcb_atom_t target = pairs[i];
+      if (pairs[i + 1] == XCB_NONE || target == atoms_[multiple] ||
+          !put(requestor, pairs[i + 1], target, sent_text)) {
+        pairs[i + 1] = XCB_NONE;
+      }
+    }
+    xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property,
+                         atoms_[atom_pair], 32, static_cast<std::uint32_t>(pairs.size()),
+                         pairs.data());
+    return true;
   }
 
   // Puts the selection in the form `target` names on the requestor's
   // property; false for a form it does not offer.
-  bool put(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t target) {
-    const std::array<xcb_atom_t, 8> offered = {
-        atoms_[targets], atoms_[timestamp],       atoms_[utf8_string], XCB_ATOM_STRING,
-        atoms_[text],    atoms_[text_plain_utf8], atoms_[text_plain],  atoms_[password_hint]};
+  bool put(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t target, bool& sent_text) {
+    const std::array<xcb_atom_t, 9> offered = {
+        atoms_[targets],     atoms_[timestamp],       atoms_[multiple],
+        atoms_[utf8_string], XCB_ATOM_STRING,         atoms_[text],
+        atoms_[text_plain],  atoms_[text_plain_utf8], atoms_[password_hint]};
+    const auto text_types = std::span(offered).subspan(3, 5);
     if (target == atoms_[targets]) {
       xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM,
                            32, offered.size(), offered.data());
@@ -284,12 +343,13 @@ class Holder {
     } else if (target == atoms_[password_hint]) {
       xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, target, 8,
                            secret_hint.size(), secret_hint.data());
-    } else if (std::find(offered.begin() + 2, offered.end() - 1, target) != offered.end() - 1) {
+    } else if (std::ranges::find(text_types, target) != text_types.end()) {
       // The password is ASCII: the same bytes in every text type. TEXT is
       // answered as STRING, as the ICCCM allows.
       const xcb_atom_t type = target == atoms_[text] ? xcb_atom_t{XCB_ATOM_STRING} : target;
       xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
                            static_cast<std::uint32_t>(text_.size()), text_.data());
+      sent_text = true;
     } else {
       return false;
     }
@@ -304,7 +364,7 @@ class Holder {
   std::span<const char> text_;
 };
 
-void hold(const Xcb& xcb, std::span<const char> text, std::uint32_t seconds, HolderReport& report) {
+void hold(const Xcb& xcb, std::span<const char> text, std::uint32_t seconds, HolderLink& link) {
   const auto start = std::chrono::steady_clock::now();
   int screen = 0;
   xcb_connection_t* connection = xcb.connect(nullptr, &screen);
@@ -313,18 +373,23 @@ void hold(const Xcb& xcb, std::span<const char> text, std::uint32_t seconds, Hol
     xcb.disconnect(connection);
     // The name comes from the environment: quoted so that it cannot act
     // on the terminal.
-    report.failed(std::string("no clipboard: cannot open the X display ") +
-                  (display != nullptr ? visible(display) : ""));
+    link.unavailable(std::string("cannot open the X display ") +
+                     (display != nullptr ? visible(display) : ""));
     return;
   }
   {
     Holder holder(xcb, connection, screen);
     if (!holder.take(text)) {
-      report.failed("no clipboard: another program kept the X11 clipboard");
+      link.failed("no clipboard: another program kept the X11 clipboard");
     } else {
-      report.held();
-      holder.serve(seconds == 0 ? std::nullopt
-                                : std::optional(start + std::chrono::seconds(seconds)));
+      link.held();
+      const HolderLink::Ending ending = link.serve(
+          holder.descriptor(), [&holder] { return holder.handle(); },
+          seconds == 0 ? Deadline() : Deadline(start + std::chrono::seconds(seconds)));
+      if (ending != HolderLink::Ending::lost) {
+        holder.give_up();
+      }
+      holder.forget_sent();
     }
   }
   xcb.disconnect(connection);
@@ -332,10 +397,10 @@ void hold(const Xcb& xcb, std::span<const char> text, std::uint32_t seconds, Hol
 
 }  // namespace
 
-void copy_to_x11(std::span<char> text, std::uint32_t seconds) {
+std::unique_ptr<Holding> copy_to_x11(std::span<const char> text, std::uint32_t seconds) {
   const Xcb xcb = load_xcb();
-  run_detached(text, [&xcb, seconds](std::span<const char> copy, HolderReport& report) {
-    hold(xcb, copy, seconds, report);
+  return run_detached(text, [&xcb, seconds](std::span<const char> copy, HolderLink& link) {
+    hold(xcb, copy, seconds, link);
   });
 }
 

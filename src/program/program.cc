@@ -253,15 +253,17 @@ int hand_on(const Command& command, const Console& console, OutputBuffer& out, P
     caught.flush();
   }
   // The clipboard's holder starts as a copy of this process: nothing of the
-  // making may be left in it but the one copy it takes and wipes.
+  // making may be left in it but the one copy it takes and wipes, so it is
+  // started before the code or the shown line is made.
   forget();
   scrub_stack_and_registers();
-  std::vector<std::string> drawing;
+  const std::string_view text(password.text().data(), password.text().size());
+  const auto qr_payload = [&command, text] {
+    return command.wifi ? wifi_code_text(*command.wifi, text, command.wifi_hidden)
+                        : std::string(text);
+  };
   if (command.qr) {
-    const std::string_view text(password.text().data(), password.text().size());
-    const WipedString payload(command.wifi
-                                  ? wifi_code_text(*command.wifi, text, command.wifi_hidden)
-                                  : std::string(text));
+    const WipedString payload(qr_payload());
     if (payload.text.size() > qr_capacity) {
       return usage_error(console, "a QR code holds at most " + std::to_string(qr_capacity) +
                                       " bytes (at error correction level M); this one would need " +
@@ -270,23 +272,34 @@ int hand_on(const Command& command, const Console& console, OutputBuffer& out, P
     if (console.qr_encoder == nullptr) {
       throw Failure("no QR code: this build of passgen has no QR support");
     }
-    drawing =
-        draw_qr_code(console.qr_encoder->encode(payload.text), console.output_options.terminal);
-  }
-  if (command.show) {
-    drawing.emplace_back(password.text().data(), password.text().size());
   }
   if (command.clip_seconds) {
     if (console.clipboard == nullptr) {
       throw Failure("no clipboard: this build of passgen has none");
     }
-    // The clipboard's holder gets its own copy; this one is wiped.
-    std::string seconds = *command.clip_seconds == 0
-                              ? std::string("never cleared")
-                              : "cleared in " + std::to_string(*command.clip_seconds) + " s";
-    console.clipboard->copy(password.text(), *command.clip_seconds);
-    report(console,
-           std::initializer_list<std::string_view>{"passgen: copied to the clipboard; " + seconds});
+    const Copied copied = console.clipboard->copy(password.text(), *command.clip_seconds);
+    std::vector<std::string> lines;
+    if (!copied.warning.empty()) {
+      lines.push_back("passgen: " + copied.warning);
+    }
+    lines.push_back("passgen: copied to the clipboard; " +
+                    (*command.clip_seconds == 0
+                         ? std::string("never cleared")
+                         : "cleared in " + std::to_string(*command.clip_seconds) + " s"));
+    if (command.verbose && !copied.way.empty()) {
+      lines.push_back("passgen: " + copied.way);
+    }
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    report(console, views);
+  }
+  std::vector<std::string> drawing;
+  if (command.qr) {
+    const WipedString payload(qr_payload());
+    drawing =
+        draw_qr_code(console.qr_encoder->encode(payload.text), console.output_options.terminal);
+  }
+  if (command.show) {
+    drawing.emplace_back(text);
   }
   for (std::string& line : drawing) {
     out.write(line);
@@ -294,6 +307,11 @@ int hand_on(const Command& command, const Console& console, OutputBuffer& out, P
     wipe(line.data(), line.size());
   }
   out.flush();
+  // All is written: the clipboard keeps its copy. Had passgen failed or
+  // been stopped before, the holder would have emptied it again.
+  if (command.clip_seconds) {
+    console.clipboard->keep();
+  }
   return status_done;
 }
 

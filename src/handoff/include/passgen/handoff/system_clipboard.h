@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -7,12 +8,23 @@
 
 namespace passgen {
 
-// The clipboard of the desktop passgen runs on: X11 where DISPLAY is set,
-// Wayland (through wl-copy) where only WAYLAND_DISPLAY is, the system's own
-// on Windows and macOS.
+// The clipboard of the desktop passgen runs on. On Wayland, the
+// compositor's data-control, else X11 (through Xwayland), else wl-copy;
+// elsewhere X11, or the system's own on Windows and macOS.
 class SystemClipboard final : public Clipboard {
  public:
-  void copy(std::span<char> text, std::uint32_t seconds) override;
+  SystemClipboard();
+  ~SystemClipboard() override;
+  SystemClipboard(const SystemClipboard&) = delete;
+  SystemClipboard& operator=(const SystemClipboard&) = delete;
+
+  Copied copy(std::span<const char> text, std::uint32_t seconds) override;
+  void keep() override;
+
+ private:
+  // The copy until it is kept; gone unkept, the clipboard is emptied.
+  struct Held;
+  std::unique_ptr<Held> held_;
 };
 
 // On Windows, the clipboard is emptied later by a second passgen, started
