@@ -10,12 +10,19 @@ x11:     under Xvfb, xclip reads back the password and the secret mark;
          else was copied meanwhile; the password shows in no process's
          arguments.
 wayland: a fake wl-copy and wl-paste on PATH record what passgen hands
-         them.
+         them, and see a /tmp of their own.
+sway:    under a headless sway, run as a user (nobody, when the test runs
+         as root), wl-paste reads the password and the secret mark that
+         passgen's data-control holder offers; the holder starts in /,
+         holds no file, keeps its pages locked, empties the clipboard at
+         the deadline (unless another program copied since), on TERM, and
+         when passgen's output fails; no file holds the password.
 Exits 77 (skipped) when a tool the part needs is missing.
 """
 
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -172,6 +179,41 @@ def test_x11(passgen):
             time.sleep(1.5)
             expect(clipboard(env) is not None, "--clip=0 was emptied")
 
+        # The holder starts in / and keeps no file of passgen's; TERM, and a
+        # failure of passgen's output after the copy, empty the clipboard.
+        reader, writer = os.pipe()
+        subprocess.run([passgen, "--clip=0", "17"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, pass_fds=(writer,), check=True, timeout=10,
+                       cwd="/var/tmp")
+        os.close(writer)
+        expect(os.read(reader, 1) == b"", "the holder kept passgen's descriptor 3")
+        os.close(reader)
+        holder = holder_of(os.geteuid(), ["--clip=0", "17"])
+        expect(os.readlink(f"/proc/{holder}/cwd") == "/", "the holder is not in /")
+        os.kill(holder, 15)
+        time.sleep(0.3)
+        expect(clipboard(env) is None, "TERM left the password on the clipboard")
+        with open("/dev/full", "w") as full:
+            failed = subprocess.run([passgen, "--show", "--qr", "--clip=0", "16"], env=env,
+                                    stdout=full, stderr=subprocess.PIPE, timeout=30)
+        time.sleep(0.3)
+        expect(failed.returncode == 1 and clipboard(env) is None,
+               f"output lost: status {failed.returncode}, clipboard {clipboard(env)!r}")
+
+        # A display that takes the connection and never answers.
+        number = (os.getpid() % 3000) + 6000
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        hang = hanging_server(f"/tmp/.X11-unix/X{number}")
+        try:
+            stuck = run([passgen, "--clip", "16"], env=dict(env, DISPLAY=f":{number}"),
+                        check=False)
+        finally:
+            hang.close()
+            os.unlink(f"/tmp/.X11-unix/X{number}")
+        expect(stuck.returncode == 1 and stuck.stderr ==
+               "passgen: no clipboard: the display did not answer within 5 s\n",
+               f"a display that never answers: {stuck.returncode} {stuck.stderr!r}")
+
         # A display that is not there: status 1, nothing shown.
         bad = run([passgen, "--clip", "16"], env=dict(env, DISPLAY=":2999"), check=False)
         expect(bad.returncode == 1 and bad.stdout == "" and
@@ -261,6 +303,163 @@ def test_wayland(passgen):
     return 0
 
 
+# --- sway -------------------------------------------------------------------
+
+def holder_of(user_id, arguments):
+    """The pid of the user's passgen still running with `arguments`: the
+    holder (other tests may run passgen meanwhile)."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    command = f.read().split(b"\0")[:-1]
+                if command and command[0].endswith(b"/passgen") and \
+                        command[1:] == [a.encode() for a in arguments] and \
+                        os.stat(f"/proc/{entry}").st_uid == user_id:
+                    return int(entry)
+            except OSError:
+                pass
+    return None
+
+
+def files_holding(text, folders, since):
+    """The files under `folders`, written since `since`, that hold `text`."""
+    found = []
+    for folder in folders:
+        for root, _, names in os.walk(folder):
+            for name in names:
+                path = os.path.join(root, name)
+                try:
+                    status = os.stat(path, follow_symlinks=False)
+                    if stat.S_ISREG(status.st_mode) and status.st_mtime >= since and \
+                            status.st_size < 1 << 24:
+                        with open(path, "rb") as f:
+                            if text.encode() in f.read():
+                                found.append(path)
+                except OSError:
+                    pass
+    return found
+
+
+def hanging_server(path):
+    """A socket at `path` that takes connections and never answers."""
+    import socket
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(path)
+    server.listen(4)
+    return server
+
+
+def test_sway(passgen):
+    if not shutil.which("sway") or not shutil.which("wl-paste"):
+        return SKIP
+    root = os.geteuid() == 0
+    # Kept outside /tmp, which is searched for the password.
+    with tempfile.TemporaryDirectory(dir="/var/tmp") as folder:
+        runtime = os.path.join(folder, "run")
+        os.mkdir(runtime, 0o700)
+        for name in ("passgen", "passgen-wayland.so"):
+            shutil.copy2(os.path.join(os.path.dirname(passgen), name), folder)
+        user = 65534 if root else os.geteuid()
+        if root:
+            for path in (folder, runtime):
+                os.chown(path, user, user)
+        program = os.path.join(folder, "passgen")
+        env = {"PATH": "/usr/bin:/bin", "HOME": folder, "XDG_RUNTIME_DIR": runtime,
+               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+               "WAYLAND_DISPLAY": "wayland-passgen"}
+        prefix = (["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
+                  if root else [])
+
+        def as_user(args, check=True, **options):
+            return run(prefix + args, env=options.get("env", env), check=check)
+
+        def paste(kind=None):
+            result = as_user(["wl-paste", "-n"] + (["-t", kind] if kind else []), check=False)
+            return result.stdout if result.returncode == 0 else None
+
+        # sway names its socket wayland-N; a link gives it a name of ours.
+        compositor = subprocess.Popen(prefix + ["sway", "-c", "/dev/null"], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(100):
+                sockets = [n for n in os.listdir(runtime)
+                           if n.startswith("wayland-") and not n.endswith(".lock")]
+                if sockets:
+                    break
+                time.sleep(0.05)
+            expect(sockets, "sway did not start")
+            os.symlink(os.path.join(runtime, sockets[0]),
+                       os.path.join(runtime, "wayland-passgen"))
+
+            written_since = time.time() - 1
+            result = as_user([program, "-v", "--clip=3", "16"])
+            started = time.monotonic()
+            expect(result.stderr.endswith(
+                "cleared in 3 s\npassgen: through Wayland's data-control, marked secret\n"),
+                f"-v says {result.stderr!r}")
+            password = paste()
+            expect(password is not None and len(password) == 16, f"wl-paste read {password!r}")
+            types = as_user(["wl-paste", "-l"]).stdout.split()
+            for kind in ["text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT",
+                         "STRING", "x-kde-passwordManagerHint"]:
+                expect(kind in types, f"the selection lacks {kind}: {types}")
+            expect(paste("x-kde-passwordManagerHint") == "secret", "no secret mark")
+            holder = holder_of(user, ["-v", "--clip=3", "16"])
+            expect(holder is not None, "no holder")
+            expect(os.readlink(f"/proc/{holder}/cwd") == "/", "the holder is not in /")
+            files = sorted(os.readlink(f"/proc/{holder}/fd/{d}")
+                           for d in os.listdir(f"/proc/{holder}/fd"))
+            expect(files[:3] == ["/dev/null"] * 3 and len(files) == 4 and
+                   files[3].startswith("socket:"), f"the holder holds {files}")
+            with open(f"/proc/{holder}/status") as f:
+                locked = [line for line in f if line.startswith("VmLck:")]
+            expect(locked and int(locked[0].split()[1]) > 0, f"nothing locked: {locked}")
+            holding = files_holding(password, ["/tmp", "/var/tmp", runtime], written_since)
+            expect(not holding, f"files hold the password: {holding}")
+            time.sleep(max(0.0, started + 3.5 - time.monotonic()))
+            expect(paste() is None, "the clipboard was not emptied at the deadline")
+
+            # Something copied meanwhile is kept.
+            as_user([program, "--clip=1", "12"])
+            # wl-copy leaves a process serving: no pipe of ours may be left with it.
+            subprocess.run(prefix + ["wl-copy", "kept"], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True, timeout=10)
+            time.sleep(1.5)
+            expect(paste() == "kept", "another program's copy was emptied")
+
+            # TERM to the holder empties it; so does a failure of passgen's
+            # own output after the copy.
+            as_user([program, "--clip=0", "17"])
+            expect(paste() is not None, "--clip=0 holds nothing")
+            os.kill(holder_of(user, ["--clip=0", "17"]), 15)
+            time.sleep(0.5)
+            expect(paste() is None, "TERM left the password on the clipboard")
+            with open("/dev/full", "w") as full:
+                failed = subprocess.run(prefix + [program, "--qr", "--clip=0", "16"], env=env,
+                                        stdout=full, stderr=subprocess.PIPE, timeout=30)
+            time.sleep(0.3)
+            expect(failed.returncode == 1 and paste() is None,
+                   f"output lost: status {failed.returncode}, clipboard {paste()!r}")
+
+            # A compositor that takes the connection and never answers.
+            hang = hanging_server(os.path.join(runtime, "wayland-hang"))
+            os.chown(os.path.join(runtime, "wayland-hang"), user, user)
+            try:
+                stuck = as_user([program, "--clip", "16"], check=False,
+                                env=dict(env, WAYLAND_DISPLAY="wayland-hang"))
+            finally:
+                hang.close()
+            expect(stuck.returncode == 1 and stuck.stderr ==
+                   "passgen: no clipboard: the Wayland compositor did not answer within 5 s\n",
+                   f"a compositor that never answers: {stuck.returncode} {stuck.stderr!r}")
+        finally:
+            compositor.terminate()
+            compositor.wait()
+    return 0
+
+
 if __name__ == "__main__":
     part, passgen = sys.argv[1], os.path.abspath(sys.argv[2])
-    sys.exit({"qr": test_qr, "x11": test_x11, "wayland": test_wayland}[part](passgen))
+    sys.exit({"qr": test_qr, "x11": test_x11, "wayland": test_wayland,
+              "sway": test_sway}[part](passgen))

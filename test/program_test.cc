@@ -561,8 +561,8 @@ struct HandOff {
   FakeQrEncoder encoder;
 };
 
-void run_handing_on(std::vector<const char*> arguments, HandOff& result,
-                    bool with_clipboard = true, bool output_fails = false) {
+void run_handing_on(std::vector<const char*> arguments, HandOff& result, bool with_clipboard = true,
+                    bool output_fails = false) {
   arguments.insert(arguments.begin(), "passgen");
   testing::SplitMix random;
   StringSink out;

@@ -177,8 +177,8 @@ void catch_withdrawing_signals() {
 bool wait_for_any(std::span<pollfd> watched, Deadline deadline) {
   int wait = -1;
   if (deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        *deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
     wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
   }
 #if defined(__linux__) || defined(__FreeBSD__)
@@ -230,9 +230,8 @@ bool make_private_tmp() {
     }
     const auto put = [](const char* file, const std::string& text) {
       const int descriptor = open(file, O_WRONLY | O_CLOEXEC);
-      const bool written =
-          descriptor >= 0 && write(descriptor, text.data(), text.size()) ==
-                                 static_cast<ssize_t>(text.size());
+      const bool written = descriptor >= 0 && write(descriptor, text.data(), text.size()) ==
+                                                  static_cast<ssize_t>(text.size());
       if (descriptor >= 0) {
         close(descriptor);
       }
@@ -334,8 +333,8 @@ std::string read_message(int descriptor, std::chrono::steady_clock::time_point d
   std::string message;
   std::array<char, 512> buffer{};
   while (message.find('\0') == std::string::npos && message.size() < 4096) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd watched{descriptor, POLLIN, 0};
     const int ready = poll(&watched, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
     if (ready < 0 && errno == EINTR) {

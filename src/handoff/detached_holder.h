@@ -92,8 +92,9 @@ inline constexpr std::chrono::seconds display_patience{5};
 // passgen's memory it starts with has `secret` wiped at once. Returns once
 // the holder said held(); throws ClipboardUnavailable or Failure with what
 // it said otherwise, or when it said nothing within display_patience.
-std::unique_ptr<Holding> run_detached(std::span<const char> secret,
-                                      const std::function<void(std::span<const char>, HolderLink&)>& hold);
+std::unique_ptr<Holding> run_detached(
+    std::span<const char> secret,
+    const std::function<void(std::span<const char>, HolderLink&)>& hold);
 
 // Runs `program` (looked up on PATH) with `input` on its standard input
 // and its standard output and error thrown away, and returns its exit

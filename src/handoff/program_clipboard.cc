@@ -40,12 +40,8 @@ bool same_text(std::span<const char> a, std::span<const char> b) {
 }  // namespace
 
 ClipboardPrograms wayland_programs() {
-  return {"wl-copy",
-          "--sensitive",
-          {"wl-paste", "--no-newline"},
-          {"wl-copy", "--clear"},
-          "wl-clipboard",
-          true};
+  return {"wl-copy",      "--sensitive", {"wl-paste", "--no-newline"}, {"wl-copy", "--clear"},
+          "wl-clipboard", true};
 }
 
 std::unique_ptr<Holding> copy_with_programs(const ClipboardPrograms& programs,

@@ -35,9 +35,8 @@ void SystemClipboard::keep() {
 
 Copied SystemClipboard::copy(std::span<const char> text, std::uint32_t seconds) {
 #ifdef __APPLE__
-  held_ = std::make_unique<Held>(
-      copy_with_programs({"pbcopy", nullptr, {"pbpaste"}, {"pbcopy"}, "pbcopy", false}, text,
-                         seconds));
+  held_ = std::make_unique<Held>(copy_with_programs(
+      {"pbcopy", nullptr, {"pbpaste"}, {"pbcopy"}, "pbcopy", false}, text, seconds));
   return {held_->holding->way(), held_->holding->warning()};
 #else
   // Each way in turn, the reasons of those that are not there kept for

@@ -58,8 +58,8 @@ const PassgenDataControlTable* load_module() {
 constexpr int patience_ms =
     static_cast<int>(std::chrono::milliseconds(display_patience).count()) - 500;
 
-void hold(const PassgenDataControlTable& module, std::span<const char> text,
-          std::uint32_t seconds, HolderLink& link) {
+void hold(const PassgenDataControlTable& module, std::span<const char> text, std::uint32_t seconds,
+          HolderLink& link) {
   const auto start = std::chrono::steady_clock::now();
   int missing = 0;
   PassgenDataControl* clipboard = module.open(patience_ms, &missing);

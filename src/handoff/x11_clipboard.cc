@@ -282,9 +282,10 @@ class Holder {
     bool served = request.selection == atoms_[clipboard] &&
                   (request.time == XCB_CURRENT_TIME || request.time >= owned_at_);
     if (served) {
-      served = request.target == atoms_[multiple]
-                   ? request.property != XCB_NONE && put_each(request.requestor, property, sent_text)
-                   : put(request.requestor, property, request.target, sent_text);
+      served =
+          request.target == atoms_[multiple]
+              ? request.property != XCB_NONE && put_each(request.requestor, property, sent_text)
+              : put(request.requestor, property, request.target, sent_text);
     }
     std::array<char, 32> event{};  // events travel as 32 bytes
     xcb_selection_notify_event_t notify{};
@@ -320,9 +321,8 @@ class Holder {
         pairs[i + 1] = XCB_NONE;
       }
     }
-    xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property,
-                         atoms_[atom_pair], 32, static_cast<std::uint32_t>(pairs.size()),
-                         pairs.data());
+    xcb_.change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, atoms_[atom_pair],
+                         32, static_cast<std::uint32_t>(pairs.size()), pairs.data());
     return true;
   }
 

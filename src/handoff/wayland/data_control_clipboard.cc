@@ -35,14 +35,13 @@ using Clock = std::chrono::steady_clock;
 
 // What a paste may ask for: the password's bytes as text, and the mark
 // that clipboard managers and histories read to leave it out.
-constexpr std::string_view text_types[] = {"text/plain;charset=utf-8", "text/plain",
-                                           "UTF8_STRING", "TEXT", "STRING"};
+constexpr std::string_view text_types[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING",
+                                           "TEXT", "STRING"};
 constexpr std::string_view secret_type = "x-kde-passwordManagerHint";
 constexpr std::string_view secret_mark = "secret";
 
 int milliseconds_left(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -95,7 +94,8 @@ void on_global(void* data, wl_registry* registry, std::uint32_t name, const char
                std::uint32_t /*version*/) {
   auto* clipboard = static_cast<PassgenDataControl*>(data);
   if (clipboard->seat == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0) {
-    clipboard->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    clipboard->seat =
+        static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
   } else if (clipboard->manager == nullptr &&
              std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
     clipboard->manager = static_cast<zwlr_data_control_manager_v1*>(
@@ -216,8 +216,8 @@ PassgenDataControl* open_clipboard(int milliseconds, int* missing) {
   clipboard->registry = wl_display_get_registry(display);
   wl_registry_add_listener(clipboard->registry, &registry_listener, clipboard);
   if (!round_trip(display, deadline)) {
-    *missing = milliseconds_left(deadline) == 0 ? passgen_wayland_timed_out
-                                                : passgen_no_wayland_display;
+    *missing =
+        milliseconds_left(deadline) == 0 ? passgen_wayland_timed_out : passgen_no_wayland_display;
     close_clipboard(clipboard);
     return nullptr;
   }

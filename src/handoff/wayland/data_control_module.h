@@ -27,8 +27,7 @@ struct PassgenDataControlTable {
   // Offers `size` bytes at `text` (kept there, not copied) as the
   // selection, marked secret; 0 once the compositor has taken it, -1 when
   // it has not in `milliseconds` or refused it.
-  int (*take)(PassgenDataControl* clipboard, const char* text, std::size_t size,
-              int milliseconds);
+  int (*take)(PassgenDataControl* clipboard, const char* text, std::size_t size, int milliseconds);
 
   // The connection's descriptor, to wait on.
   int (*descriptor)(PassgenDataControl* clipboard);
