@@ -61,6 +61,42 @@ class Command:
 
 
 @contextlib.contextmanager
+def headless_sway(passgen):
+    """A headless sway of its own for the Wayland clipboard row, run as a
+    user (nobody, when the bench runs as root: sway refuses root). Yields
+    the prefix that runs a command as that user, its environment, and the
+    path of a copy of passgen (with its Wayland module) that user can run."""
+    root = os.geteuid() == 0
+    user = 65534 if root else os.geteuid()
+    prefix = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] if root else []
+    with tempfile.TemporaryDirectory(dir="/var/tmp") as folder:
+        runtime = Path(folder, "run")
+        runtime.mkdir(mode=0o700)
+        for name in ("passgen", "passgen-wayland.so"):
+            shutil.copy2(Path(passgen).parent / name, folder)
+        if root:
+            for path in (folder, runtime):
+                os.chown(path, user, user)
+        env = {"PATH": "/usr/bin:/bin", "HOME": folder, "XDG_RUNTIME_DIR": str(runtime),
+               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+               "WLR_RENDERER": "pixman"}
+        server = subprocess.Popen(prefix + ["sway", "-c", "/dev/null"], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(200):
+                sockets = [p.name for p in runtime.glob("wayland-*") if p.suffix != ".lock"]
+                if sockets:
+                    break
+                time.sleep(0.05)
+            else:
+                sys.exit("sway did not start")
+            yield prefix, dict(env, WAYLAND_DISPLAY=sockets[0]), str(Path(folder, "passgen"))
+        finally:
+            server.terminate()
+            server.wait()
+
+
+@contextlib.contextmanager
 def virtual_display():
     """An Xvfb of its own for the clipboard rows; yields its DISPLAY."""
     number = 5000 + os.getpid() % 1000
@@ -425,6 +461,14 @@ def main():
     with virtual_display() as display:
         clip = Command([passgen, "--clip=1", "16"], quiet=True, env={"DISPLAY": display})
         start_up("passgen --clip 16 (until it returns; Xvfb)", clip, passgen_one, "passgen 16", 3)
+    # The same on Wayland, through passgen's module and the compositor's
+    # data-control, against passgen 16 run the same way (as the same user).
+    if (Path(passgen).parent / "passgen-wayland.so").exists() and shutil.which("sway"):
+        with headless_sway(passgen) as (prefix, env, copy):
+            clip = Command(prefix + [copy, "--clip=1", "16"], quiet=True, env=env)
+            plain = Command(prefix + [copy, "16"], env=env)
+            start_up("passgen --clip 16 (until it returns; sway)", clip, plain,
+                     "passgen 16, same user", 3)
     start_up("passgen --qr 16", Command([passgen, "--qr", "16"]), passgen_one, "passgen 16", 1.5)
 
     sites_file = answer_file("sites.json", sites_json(5_000_000))

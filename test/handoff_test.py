@@ -366,7 +366,7 @@ def test_sway(passgen):
                 os.chown(path, user, user)
         program = os.path.join(folder, "passgen")
         env = {"PATH": "/usr/bin:/bin", "HOME": folder, "XDG_RUNTIME_DIR": runtime,
-               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
                "WAYLAND_DISPLAY": "wayland-passgen"}
         prefix = (["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
                   if root else [])
@@ -453,6 +453,19 @@ def test_sway(passgen):
             expect(stuck.returncode == 1 and stuck.stderr ==
                    "passgen: no clipboard: the Wayland compositor did not answer within 5 s\n",
                    f"a compositor that never answers: {stuck.returncode} {stuck.stderr!r}")
+
+            # A holder ends when its compositor does, even one told to hold
+            # for ever.
+            as_user([program, "--clip=0", "18"])
+            expect(holder_of(user, ["--clip=0", "18"]) is not None, "no holder for ever")
+            compositor.terminate()
+            compositor.wait()
+            for _ in range(50):
+                if holder_of(user, ["--clip=0", "18"]) is None:
+                    break
+                time.sleep(0.1)
+            expect(holder_of(user, ["--clip=0", "18"]) is None,
+                   "the holder outlived its compositor")
         finally:
             compositor.terminate()
             compositor.wait()

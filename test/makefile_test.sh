@@ -79,16 +79,20 @@ fi
 # shared folder, nor that folder; and it needs no build folder.
 mkdir -p "$work/shared/share/man/man1"
 touch "$work/shared/share/man/man1/other.1"
-uninstalled=$(cmake --install "$work/fresh" --prefix "$work/shared" >/dev/null 2>&1 &&
-  make -s -C "$source" uninstall PREFIX="$work/shared" BUILD="$work/none" 2>&1)
+installed=$(cmake --install "$work/fresh" --prefix "$work/shared" >/dev/null 2>&1 &&
+  cd "$work/shared" && find . -name passgen-wayland.so)
+uninstalled=$(make -s -C "$source" uninstall PREFIX="$work/shared" BUILD="$work/none" 2>&1)
 left=$(cd "$work/shared" && find . | sort | tr '\n' ' ')
 again=$(make -s -C "$source" uninstall PREFIX="$work/shared" 2>&1) && status=0 || status=$?
-if [ "$uninstalled" = "removed passgen's 9 files from $work/shared" ] &&
+# The Wayland module goes where the installed passgen looks for it, and
+# with it the folder made for it.
+if [ "$installed" = "./lib/passgen/passgen-wayland.so" ] &&
+  [ "$uninstalled" = "removed passgen's 10 files from $work/shared" ] &&
   [ "$left" = ". ./share ./share/man ./share/man/man1 ./share/man/man1/other.1 " ] &&
   [ "$status" -ne 0 ] && grep -q "passgen is not installed under $work/shared" <<<"$again"; then
   echo "ok: make uninstall removes exactly what make install put"
 else
-  echo "FAILED: make uninstall said '$uninstalled', left '$left', then '$again' ($status)"
+  echo "FAILED: make install put the module at '$installed'; make uninstall said '$uninstalled', left '$left', then '$again' ($status)"
   failures=$((failures + 1))
 fi
 
