@@ -50,10 +50,10 @@ Seen read_clipboard() {
 }
 
 TEST(WindowsClipboard, HoldsTheTextMarkedForNoHistoryCloudOrMonitoring) {
-  std::string password = "Ab3!xY9;qW";
+  const std::string password = "Ab3!xY9;qW";
   SystemClipboard clipboard;
   clipboard.copy(password, 0);
-  EXPECT_EQ(password, std::string(10, '\0'));  // its copy wiped
+  clipboard.keep();
   const Seen seen = read_clipboard();
   EXPECT_EQ(seen.text, L"Ab3!xY9;qW");
   for (const char* name : {"ExcludeClipboardContentFromMonitorProcessing",
@@ -65,9 +65,29 @@ TEST(WindowsClipboard, HoldsTheTextMarkedForNoHistoryCloudOrMonitoring) {
   }
 }
 
+TEST(WindowsClipboard, ACopyNotKeptIsWithdrawnUnlessTheClipboardChanged) {
+  const std::string password = "Qq7!Qq7!";
+  {
+    SystemClipboard clipboard;
+    clipboard.copy(password, 0);
+    EXPECT_EQ(read_clipboard().text, L"Qq7!Qq7!");
+  }  // passgen failed before it kept the copy
+  EXPECT_EQ(read_clipboard().text, L"");
+  {
+    SystemClipboard clipboard;
+    clipboard.copy(password, 0);
+    SystemClipboard other;
+    other.copy(std::string("later"), 0);
+    other.keep();
+  }  // another copy since: left alone
+  EXPECT_EQ(read_clipboard().text, L"later");
+}
+
 TEST(WindowsClipboard, TheClearerEmptiesOnlyAnUnchangedClipboard) {
-  std::string password = "Zz9!Zz9!";
-  SystemClipboard().copy(password, 0);
+  const std::string password = "Zz9!Zz9!";
+  SystemClipboard clipboard;
+  clipboard.copy(password, 0);
+  clipboard.keep();
   const DWORD copied = GetClipboardSequenceNumber();
   const std::string sequence = "--clear-clipboard-later=" + std::to_string(copied) + ",0";
   const std::string changed = "--clear-clipboard-later=" + std::to_string(copied - 1) + ",0";
