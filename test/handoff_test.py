@@ -412,9 +412,11 @@ def test_sway(passgen):
                            for d in os.listdir(f"/proc/{holder}/fd"))
             expect(files[:3] == ["/dev/null"] * 3 and len(files) == 4 and
                    files[3].startswith("socket:"), f"the holder holds {files}")
-            with open(f"/proc/{holder}/status") as f:
-                locked = [line for line in f if line.startswith("VmLck:")]
-            expect(locked and int(locked[0].split()[1]) > 0, f"nothing locked: {locked}")
+            # AddressSanitizer turns mlock into nothing.
+            if not os.environ.get("PASSGEN_SANITIZED"):
+                with open(f"/proc/{holder}/status") as f:
+                    locked = [line for line in f if line.startswith("VmLck:")]
+                expect(locked and int(locked[0].split()[1]) > 0, f"nothing locked: {locked}")
             holding = files_holding(password, ["/tmp", "/var/tmp", runtime], written_since)
             expect(not holding, f"files hold the password: {holding}")
             time.sleep(max(0.0, started + 3.5 - time.monotonic()))
