@@ -161,6 +161,13 @@ def test_x11(passgen):
         expect(clipboard(env, "text/plain;charset=utf-8") == password, "text types differ")
         expect(not shown_in_processes(password), "the password shows in a process's "
                "arguments or environment")
+        # MULTIPLE: each pair answered on its own property, an unknown
+        # target refused with None, as the ICCCM asks.
+        probe = os.environ.get("PASSGEN_MULTIPLE_PROBE")
+        if probe:
+            answers = run([probe], env=env).stdout
+            expect(answers == f"UTF8_STRING {password}\nx-kde-passwordManagerHint secret\n"
+                   "other refused\n", f"MULTIPLE answered {answers!r}")
         time.sleep(max(0.0, started + 3 - time.monotonic()))
         expect(clipboard(env) is None, "the clipboard was not emptied")
 
