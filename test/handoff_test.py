@@ -257,6 +257,18 @@ cat "$FAKE_DIR/held"
 """
 
 
+def private_tmp_possible():
+    """Whether passgen can give wl-copy a /tmp of its own: not in a chroot,
+    where the kernel refuses a user namespace and a mount there could not
+    be kept from the system's."""
+    try:
+        outside = os.stat("/proc/1/root/")
+    except OSError:
+        return True  # not ours to look at: not root, so not in our chroot
+    inside = os.stat("/")
+    return (outside.st_dev, outside.st_ino) == (inside.st_dev, inside.st_ino)
+
+
 def test_wayland(passgen):
     # Not under /tmp, which wl-copy does not share with the rest.
     place = "/dev/shm" if os.access("/dev/shm", os.W_OK) else os.getcwd()
@@ -281,12 +293,20 @@ def test_wayland(passgen):
             open(log, "w").close()
             result = run([passgen, "-v", "--clip=1", "20"], env=env)
             expect(result.stdout == "", "--clip wrote to standard output")
-            expect(not os.path.exists("/tmp/fake-wl-copy-buffer"),
-                   "wl-copy's file went to the system's /tmp")
-            way = "through wl-copy" + (", marked secret" if sensitive else "") + \
-                ", its file in a /tmp of its own in memory"
-            expect(result.stderr.endswith(f"cleared in 1 s\npassgen: {way}\n"),
-                   f"-v says {result.stderr!r}")
+            way = "through wl-copy" + (", marked secret" if sensitive else "")
+            if private_tmp_possible():
+                expect(not os.path.exists("/tmp/fake-wl-copy-buffer"),
+                       "wl-copy's file went to the system's /tmp")
+                expect(result.stderr.endswith(
+                    f"cleared in 1 s\npassgen: {way}, its file in a /tmp of its own in memory\n"),
+                    f"-v says {result.stderr!r}")
+            else:
+                # Where none can be made, the user is told where the file is.
+                shutil.rmtree("/tmp/fake-wl-copy-buffer", ignore_errors=True)
+                expect(result.stderr == "passgen: wl-copy keeps the password in a file under "
+                       "/tmp for as long as it holds the clipboard\npassgen: copied to the "
+                       f"clipboard; cleared in 1 s\npassgen: {way}\n",
+                       f"no private /tmp, and -v says {result.stderr!r}")
             password = read(held)
             expect(len(password) == 20 and "\n" not in password, f"wl-copy read {password!r}")
             expect(read(log).splitlines() == [expected_args], f"wl-copy ran as {read(log)!r}")
