@@ -258,15 +258,15 @@ cat "$FAKE_DIR/held"
 
 
 def private_tmp_possible():
-    """Whether passgen can give wl-copy a /tmp of its own: not in a chroot,
-    where the kernel refuses a user namespace and a mount there could not
-    be kept from the system's."""
-    try:
-        outside = os.stat("/proc/1/root/")
-    except OSError:
-        return True  # not ours to look at: not root, so not in our chroot
-    inside = os.stat("/")
-    return (outside.st_dev, outside.st_ino) == (inside.st_dev, inside.st_ino)
+    """Whether passgen can give wl-copy a /tmp of its own: whether a mount
+    namespace whose / is private can be made, as util-linux's unshare makes
+    one. Not in a chroot, say, whose / is no mount point (and where the
+    kernel refuses a user namespace)."""
+    if not shutil.which("unshare"):
+        return True
+    user = [] if os.geteuid() == 0 else ["--user"]
+    return subprocess.run(["unshare", *user, "--mount", "--propagation", "private", "true"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
 def test_wayland(passgen):
