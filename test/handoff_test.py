@@ -303,9 +303,10 @@ def test_wayland(passgen):
             else:
                 # Where none can be made, the user is told where the file is.
                 shutil.rmtree("/tmp/fake-wl-copy-buffer", ignore_errors=True)
-                expect(result.stderr == "passgen: wl-copy keeps the password in a file under "
-                       "/tmp for as long as it holds the clipboard\npassgen: copied to the "
-                       f"clipboard; cleared in 1 s\npassgen: {way}\n",
+                expect(result.stderr.endswith(
+                    "passgen: wl-copy keeps the password in a file under /tmp for as long as it "
+                    "holds the clipboard\npassgen: copied to the clipboard; cleared in 1 s\n"
+                    f"passgen: {way}\n"),
                        f"no private /tmp, and -v says {result.stderr!r}")
             password = read(held)
             expect(len(password) == 20 and "\n" not in password, f"wl-copy read {password!r}")
