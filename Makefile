@@ -126,8 +126,10 @@ package:
 
 # Formatting and static analysis; both must pass clean.
 SOURCES = $(shell find src test bench fuzz -name '*.cc' -o -name '*.h')
-# The Windows units are checked by the Windows build's compiler instead.
-TIDY_SOURCES = $(filter-out src/random/bcrypt_random.cc src/streams/windows_streams.cc src/handoff/windows_clipboard.cc,$(wildcard src/*.cc src/*/*.cc))
+# The Windows and web units are checked by their builds' compilers instead.
+TIDY_SOURCES = $(filter-out src/random/bcrypt_random.cc src/streams/windows_streams.cc \
+  src/handoff/windows_clipboard.cc src/random/webcrypto_random.cc src/config/no_config_file.cc \
+  src/web/page_entry.cc,$(wildcard src/*.cc src/*/*.cc))
 # Each step says when it starts, and clang-tidy (two minutes) names each
 # file as it passes, two at a time.
 lint: configure

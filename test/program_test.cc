@@ -11,6 +11,7 @@
 #include "fakes.h"
 #include "passgen/console/dialogue.h"
 #include "passgen/console/password_lines.h"
+#include "passgen/numbers/strength.h"
 #include "passgen/rules/password_policy.h"
 #include "passgen/rules/password_rules.h"
 #include "passgen/sites/site_data.h"
@@ -245,6 +246,61 @@ Outcome run_arguments(std::vector<const char*> arguments) {
   ChunkReader reader({}, out);
   const int status = run_command_line(arguments, {reader, out, err, {}}, random);
   return {out.text, err.text, status, reader.seen_at_read.size()};
+}
+
+// The facts a front end shows beside the passwords agree with the run:
+// the length of what it writes, and the strength -v states.
+TEST(Program, SettingFactsAgreeWithWhatTheRunMakes) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::uint32_t shortest;
+    std::uint32_t longest;
+    std::uint32_t length;  // of the passwords written (0: none, a dialogue)
+  } cases[] = {
+      {{"16"}, 1, longest_length, 16},
+      // One of each of four classes: built whole, and capped.
+      {{"-y", "--bits", "80"}, 4, longest_built_whole, 13},
+      {{"--site", "apple.com"}, 8, 63, 20},
+      {{"--site", "packageconciergeadmin.com"}, 4, 4, 4},
+      {{"--rules", "minlength: 10; maxlength: 12; required: digit", "11"}, 10, 12, 11},
+      {{"-p", "12"}, 2, longest_built_whole, 12},
+      {{"-y"}, 4, longest_built_whole, 0},
+      // Lengths the settings do not allow: the range, and no passwords.
+      {{"--site", "apple.com", "64"}, 8, 63, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> arguments = {"passgen"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const std::string name = ::testing::PrintToString(c.arguments);
+    const std::optional<SettingFacts> facts = setting_facts(arguments);
+    ASSERT_TRUE(facts) << name;
+    EXPECT_EQ(facts->shortest, c.shortest) << name;
+    EXPECT_EQ(facts->longest, c.longest) << name;
+    EXPECT_EQ(facts->length, c.length) << name;
+    if (c.length == 0) {
+      EXPECT_EQ(facts->bits, 0) << name;
+      continue;
+    }
+    std::vector<const char*> verbose(c.arguments.begin(), c.arguments.end());
+    verbose.push_back("-v");
+    const Outcome run = run_arguments(verbose);
+    EXPECT_EQ(run.out.size(), c.length + 1) << name;
+    EXPECT_TRUE(run.err.ends_with(": " + format_bits(facts->bits) + "\n")) << name << run.err;
+  }
+  // Passphrases count words.
+  const std::optional<SettingFacts> words =
+      setting_facts(std::vector<const char*>{"passgen", "-w", "6"});
+  ASSERT_TRUE(words);
+  EXPECT_EQ(words->length, 6U);
+  EXPECT_NEAR(words->bits, 6 * std::log2(7776.0), 1e-9);
+  // Wrong settings, and settings that make no passwords, have no facts.
+  for (const std::vector<const char*>& wrong :
+       std::vector<std::vector<const char*>>{{"passgen", "--rules", "bogus"},
+                                             {"passgen", "--rules", "minlength: 10; maxlength: 5"},
+                                             {"passgen", "--help"},
+                                             {"passgen", "-y", "0"}}) {
+    EXPECT_FALSE(setting_facts(wrong)) << ::testing::PrintToString(wrong);
+  }
 }
 
 // A single password, and an answer at the prompt after a read, draws on

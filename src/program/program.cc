@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +35,18 @@ namespace {
 // With --site and no length, passwords are as long as it takes to reach
 // this strength, if the site allows that.
 constexpr std::uint32_t site_default_bits = 128;
+
+// With --site or --wifi and no length, the strength that a password
+// should have today chooses it.
+bool strength_by_default(const Command& command) {
+  return (command.site || command.wifi) && command.length == 0 && !command.bits;
+}
+
+// A source for makers that only count: drawing from it is a fault.
+class NoRandom final : public ByteSource {
+ public:
+  void fill(std::span<std::uint8_t> /*bytes*/) override { throw Failure("no random bytes here"); }
+};
 
 void write_lines(OutputBuffer& out, std::span<const std::string_view> lines) {
   for (const std::string_view line : lines) {
@@ -320,8 +335,7 @@ int write_passwords(const Command& command, const Console& console, OutputBuffer
   const LengthRange lengths = maker.lengths();
   std::uint32_t length = 0;
   bool strength_stated = false;
-  // With --site alone, the strength that a password should have today.
-  const bool site_default = (command.site || command.wifi) && command.length == 0 && !command.bits;
+  const bool site_default = strength_by_default(command);
   if (command.bits || site_default) {
     const std::uint32_t bits = command.bits.value_or(site_default_bits);
     const std::optional<std::uint32_t> shortest = maker.length_for_bits(bits);
@@ -566,6 +580,47 @@ void report_settings(const Configured& configured, const Console& console) {
     line.append(", profile ").append(*configured.profile);
   }
   report(console, std::initializer_list<std::string_view>{line});
+}
+
+std::optional<SettingFacts> setting_facts(std::span<const char* const> arguments) {
+  try {
+    const Command command = parse_command_line(arguments);
+    if (command.action != Command::Action::passwords &&
+        command.action != Command::Action::dialogue) {
+      return std::nullopt;
+    }
+    NoRandom no_random;
+    RandomPool pool(no_random);
+    if (!pool.allocated()) {
+      return std::nullopt;
+    }
+    UniformDraws draws(pool);
+    const std::unique_ptr<PasswordMaker> maker = make_maker(command, draws);
+    const LengthRange lengths = maker->lengths();
+    if (lengths.empty()) {
+      return std::nullopt;
+    }
+    SettingFacts facts{lengths.shortest, lengths.longest, 0, 0};
+    std::optional<std::uint32_t> length;
+    if (command.action == Command::Action::dialogue) {
+      return facts;
+    }
+    if (command.bits || strength_by_default(command)) {
+      length = maker->length_for_bits(command.bits.value_or(site_default_bits));
+      if (!length && !command.bits && lengths.longest <= longest_built_whole) {
+        length = maker->strongest_length();
+      }
+    } else if (lengths.contains(command.length)) {
+      length = static_cast<std::uint32_t>(command.length);
+    }
+    if (length && !maker->refusal(*length)) {
+      facts.length = *length;
+      facts.bits = maker->bits(*length);
+    }
+    return facts;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 int run_command_line(std::span<const char* const> arguments, const Console& console,

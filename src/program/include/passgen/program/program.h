@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "passgen/config/config_files.h"
@@ -41,6 +43,22 @@ int run_program(const Command& command, const Console& console, ByteSource& rand
 // but the wiring.
 int run_command_line(std::span<const char* const> arguments, const Console& console,
                      ByteSource& random);
+
+// What a front end's controls need to know of a setting, from the same
+// code that makes the passwords rather than from its messages: the
+// lengths it allows (characters, or words for passphrases), and the
+// length and strength in bits of the passwords that running `arguments`
+// makes (0 and 0 when it would make none, or waits for lengths).
+struct SettingFacts {
+  std::uint32_t shortest = 0;
+  std::uint32_t longest = 0;
+  std::uint32_t length = 0;
+  double bits = 0;
+};
+
+// The facts of `arguments` (as run_command_line() takes them), or nothing
+// when they are wrong or ask for no passwords.
+std::optional<SettingFacts> setting_facts(std::span<const char* const> arguments);
 
 // Writes "passgen: out of memory" on `errors` without allocating, and
 // returns status 1.
