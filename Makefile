@@ -52,7 +52,7 @@ endif
 
 .PHONY: all help prerequisites configure build run test install uninstall package check-package lint \
         lint-man bench check-sanitize check-valgrind fuzz windows test-windows static release \
-        check-release check-reproducible dist rpm arch check-fresh clean
+        check-release check-reproducible dist rpm arch check-fresh clean web check-web
 
 all: build
 
@@ -77,6 +77,8 @@ help:
 	@echo "make check-reproducible  make release again elsewhere and compare the bytes"
 	@echo "make dist                the source archive, in dist/"
 	@echo "make rpm | arch          an .rpm or an Arch package from the recipes in packaging/"
+	@echo "make web                 the web page, one offline file: $(WEB_PAGE)"
+	@echo "make check-web           the page in node and in headless Chromium, against passgen"
 	@echo "make bench               benchmarks, and passgen against its peers"
 	@echo "make check-fresh         make run and make test in a minimal Debian 12 root"
 	@echo "make clean               remove every build folder"
@@ -121,7 +123,7 @@ uninstall:
 # A Debian package, passgen_<version>_<arch>.deb, in the build folder, built
 # by dpkg-buildpackage and debhelper from a copy of the tree.
 package:
-	@$(call needs,build package)
+	@$(call needs,build web package)
 	@scripts/build-deb $(BUILD)
 
 # Formatting and static analysis; both must pass clean.
@@ -192,6 +194,22 @@ fuzz:
 	  else cat build-fuzz/{}.log; echo "fuzz: the {} fuzzer failed"; exit 255; fi'
 
 
+# The web page: passgen compiled to WebAssembly by Debian's emscripten in
+# build-web/, and put together with its script and style into one file
+# that holds everything it needs (see scripts/build-web).
+WEB_PAGE := $(BUILD)/web/passgen.html
+web:
+	@$(call needs,web)
+	@scripts/build-web build-web $(WEB_PAGE) $(VERSION) $(WERROR)
+	@echo "built $(WEB_PAGE): $$(wc -c <$(WEB_PAGE)) bytes, $$(gzip -9n <$(WEB_PAGE) | wc -c) gzipped"
+
+# The page's module under node against passgen, and the page in headless
+# Chromium (Debian's python3-selenium, hence Debian's python3); its
+# screenshots are left beside the page.
+check-web: web build
+	@$(call needs,check-web)
+	@/usr/bin/python3 -B test/web_test.py $(WEB_PAGE) $(BUILD)/passgen
+
 # passgen.exe, a statically linked 64-bit Windows console program, cross-built
 # with mingw-w64 into build-windows/.
 configure-windows:
@@ -261,13 +279,13 @@ static:
 # x86-64 and arm64 (static) and for Windows, with its manual page,
 # completions, licences and notices. Only passgen is built, in the folders
 # of the static, arm64 and windows targets; see scripts/pack-release.
-release: static configure-arm64 configure-windows
+release: static configure-arm64 configure-windows web
 	@$(call needs,release)
 	@[ -n "$(SOURCE_DATE_EPOCH)" ] || { echo "make release: no commit to date the archives by; set SOURCE_DATE_EPOCH"; exit 1; }
 	@cmake --build build-arm64 --target passgen
 	@cmake --build build-windows --target passgen
 	@python3 -B scripts/pack-release $(VERSION) $(DIST) linux-x86_64=build-static/passgen \
-	  linux-aarch64=build-arm64/passgen windows-x86_64=build-windows/passgen.exe
+	  linux-aarch64=build-arm64/passgen windows-x86_64=build-windows/passgen.exe web=$(WEB_PAGE)
 
 # The archives checked as a user would get them; the x86-64 binary also
 # runs the end-to-end tests of BUILD's suite (built here if need be).
@@ -302,13 +320,15 @@ arch: dist
 
 # Microbenchmarks of the generator core, then passgen against its peers,
 # in a build folder of their own, so that the benchmark option does not
-# change what build/ holds; and the static binary of the release archives.
-bench: static
+# change what build/ holds; the static binary of the release archives; and
+# the web page beside the console program.
+bench: static web
 	@$(call needs,bench)
 	@$(call configure,build-bench,Release,-DPASSGEN_BENCH=ON -DPASSGEN_TESTS=OFF)
 	@cmake --build build-bench
 	@./build-bench/bench/generator_bench
 	@python3 -B bench/compare.py build-bench/passgen --release build-static/passgen
+	@/usr/bin/python3 -B bench/web.py $(WEB_PAGE) build-bench/passgen
 
 # make run, then make test, as root in a minimal Debian 12 root made by
 # mmdebstrap (apt and make, nothing else), with the last commit put in it.
