@@ -168,7 +168,7 @@
   let wordFile = null; // the name of the user's word list in the program's files
 
   function kind() { return form.elements.kind.value; }
-  function trimmed(id) { return $(id).value; }
+  function value(id) { return $(id).value; }
 
   // The options the controls set, without length and count.
   function optionArguments() {
@@ -179,9 +179,9 @@
     if (symbols === 'all') { args.push('-y'); }
     if (symbols === 'set') { args.push(`--symbols=${$('symbol-set').value}`); }
     if ($('no-ambiguous').checked) { args.push('-B'); }
-    if (trimmed('exclude') !== '') { args.push(`--exclude=${trimmed('exclude')}`); }
-    if (trimmed('rules').trim() !== '') { args.push(`--rules=${trimmed('rules')}`); }
-    if (trimmed('site').trim() !== '') { args.push(`--site=${trimmed('site').trim()}`); }
+    if (value('exclude') !== '') { args.push(`--exclude=${value('exclude')}`); }
+    if (value('rules').trim() !== '') { args.push(`--rules=${value('rules')}`); }
+    if (value('site').trim() !== '') { args.push(`--site=${value('site').trim()}`); }
     if (kind() === 'words') {
       const list = $('word-list').value;
       if (list === 'short') { args.push('--word-list=short'); }
@@ -189,14 +189,14 @@
         if (!wordFile) { throw new Error('choose the file of words first'); }
         args.push(`--word-list=${wordFile}`);
       }
-      if (trimmed('separator') !== '') {
+      if (value('separator') !== '') {
         const option = $('separator-kind').value === 'set' ? '--separator-set' : '--separator';
-        args.push(`${option}=${trimmed('separator')}`);
+        args.push(`${option}=${value('separator')}`);
       }
     }
     if (kind() !== 'characters' && $('case').value !== '') { args.push(`--case=${$('case').value}`); }
-    if (trimmed('wifi') !== '') {
-      args.push(`--wifi=${trimmed('wifi')}`);
+    if (value('wifi') !== '') {
+      args.push(`--wifi=${value('wifi')}`);
       if ($('wifi-hidden').checked) { args.push('--wifi-hidden'); }
     }
     return args;
