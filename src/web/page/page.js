@@ -207,7 +207,9 @@
   function settingArguments() {
     const args = optionArguments();
     const length = $('length').value.trim();
-    const count = Number($('count').value) || 1;
+    // The page shows 1 to 100; scripts wanting more have passgen.run.
+    const count = Math.min(100, Math.max(1, Math.floor(Number($('count').value)) || 1));
+    $('count').value = String(count);
     const chooses = args.some((a) => a.startsWith('--site=') || a.startsWith('--wifi='));
     if (length !== '') {
       args.push(length);
