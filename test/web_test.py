@@ -12,7 +12,8 @@ browser: headless Chromium (chromium-driver, through selenium) opens the
          shown command the console program accepts with the same strength;
          the console's own error lines; a chi-square test of passgen.run;
          no request but the page's own file (also offline) and no CSP
-         violation; nothing stored; keyboard alone from Length to the
+         violation; a word list of one's own, and the Wi-Fi QR code read
+         back by zbarimg; nothing stored; keyboard alone from Length to the
          clipboard (the page served from 127.0.0.1, where the clipboard
          can be granted); 320 px without sideways scrolling; JavaScript
          and WebAssembly off; screenshots at 1280 and 360 px.
@@ -23,8 +24,8 @@ import http.server
 import json
 import math
 import os
-import re
 import shlex
+import shutil
 import string
 import subprocess
 import sys
@@ -40,7 +41,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
-PAGE, PASSGEN = Path(sys.argv[1]).resolve(), sys.argv[2]
+PAGE, PASSGEN = Path(sys.argv[1]).resolve(), str(Path(sys.argv[2]).resolve())
 SHOTS = Path(sys.argv[3]) if len(sys.argv) > 3 else PAGE.parent
 failures = []
 
@@ -249,6 +250,47 @@ def test_uniform(driver):
     print(f"browser: {draws} draws through passgen.run, chi-square {chi2:.1f} (18 degrees of freedom)")
 
 
+def test_word_file_and_qr(driver):
+    # A word list of one's own: read in the page, named in the command as
+    # the file, which the console program then reads from where it is.
+    with tempfile.TemporaryDirectory() as folder:
+        words = Path(folder) / "my words.txt"
+        words.write_text("alpha\nbeta\ngamma\ndelta\n")
+        open_page(driver, "-w 5")
+        driver.find_element(By.CSS_SELECTOR, "#words-settings summary").click()
+        driver.execute_script("document.getElementById('word-list').value = 'file';"
+                              "document.getElementById('word-file').hidden = false;")
+        driver.find_element(By.ID, "word-file").send_keys(str(words))
+        WebDriverWait(driver, 10).until(lambda d: "--word-list" in shown(d)["command"])
+        page = shown(driver)
+        check(page["command"] == "passgen -w '--word-list=my words.txt' 5", f"command {page['command']!r}")
+        passphrase = page["passwords"].split("-")
+        check(len(passphrase) == 5 and set(passphrase) <= {"alpha", "beta", "gamma", "delta"},
+              f"a passphrase of the file's words: {page['passwords']!r}")
+        native = subprocess.run(["sh", "-c", page["command"].replace("passgen", PASSGEN, 1) + " -v"],
+                                cwd=folder, capture_output=True, text=True, timeout=60)
+        check(native.returncode == 0 and native.stderr.strip().endswith(page["bits"]),
+              f"the console program on the file: {native.stderr!r}, the page {page['bits']!r}")
+    # The QR code of a Wi-Fi network's join text, read back from the screen.
+    if not shutil.which("zbarimg"):
+        print("browser: zbarimg missing, the QR code is not read back")
+        return
+    open_page(driver, "--wifi=my;net --wifi-hidden")
+    driver.find_element(By.ID, "show-qr").click()
+    password = shown(driver)["passwords"]
+    with tempfile.TemporaryDirectory() as folder:
+        image = Path(folder) / "qr.png"
+        code = driver.find_element(By.CSS_SELECTOR, "#qr svg")
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", code)
+        image.write_bytes(code.screenshot_as_png)
+        read = subprocess.run(["zbarimg", "--raw", "-q", str(image)], capture_output=True, text=True)
+    expected = f"WIFI:T:WPA;S:my\\;net;P:{password};H:true;;"
+    check(read.stdout.strip() == expected, f"the QR code reads {read.stdout.strip()!r}, not {expected!r}")
+    driver.find_element(By.ID, "show-qr").click()
+    check(not driver.find_element(By.ID, "qr").is_displayed(), "the QR code hides again")
+    print("browser: a word list of one's own; the Wi-Fi QR code read back")
+
+
 def network_requests(driver):
     requests = []
     for entry in driver.get_log("performance"):
@@ -398,6 +440,7 @@ def main():
         test_settings(driver)
         test_errors(driver)
         test_uniform(driver)
+        test_word_file_and_qr(driver)
         test_nothing_leaves(driver)
         test_keyboard_and_clipboard(driver)
     finally:

@@ -346,6 +346,7 @@
     const side = size + 2 * margin;
     svg.setAttribute('viewBox', `0 0 ${side} ${side}`);
     svg.setAttribute('role', 'img');
+    svg.setAttribute('shape-rendering', 'crispEdges');
     svg.setAttribute('aria-label', network !== '' ? `QR code that joins ${network}` : 'QR code of the password');
     const background = document.createElementNS(svgNs, 'rect');
     background.setAttribute('width', String(side));
