@@ -384,9 +384,29 @@ def test_keyboard_and_clipboard(driver):
         check(password not in driver.current_url, "a password in the address")
         driver.find_element(By.ID, "clear").click()
         check(shown(driver)["passwords"] == "" and shown(driver)["bits"] == "", "Clear empties the page")
+        # 45 s after a copy the page offers to empty the clipboard (the
+        # page's clock run ahead by the browser, not waited for).
+        driver.find_element(By.ID, "generate").click()
+        driver.find_element(By.ID, "copy").click()
+        WebDriverWait(driver, 5).until(lambda d: d.find_element(By.ID, "copy-note").is_displayed())
+        offer = driver.find_element(By.ID, "empty-offer")
+        check(not offer.is_displayed(), "the offer to empty the clipboard comes at once")
+        copied = driver.execute_script("return Date.now()")
+        driver.execute_cdp_cmd("Emulation.setVirtualTimePolicy", {"policy": "advance", "budget": 44000})
+        WebDriverWait(driver, 10).until(lambda d: d.execute_script("return Date.now()") - copied >= 43000)
+        check(not offer.is_displayed(), "the offer comes before 45 s")
+        driver.execute_cdp_cmd("Emulation.setVirtualTimePolicy", {"policy": "advance", "budget": 2000})
+        WebDriverWait(driver, 10).until(lambda d: offer.is_displayed())
+        driver.execute_cdp_cmd("Emulation.setVirtualTimePolicy", {"policy": "advance"})
+        driver.find_element(By.ID, "empty-clipboard").click()
+        WebDriverWait(driver, 5).until(lambda d: not offer.is_displayed())
+        pasted = driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('error: ' + e))")
+        check(pasted == "", f"the clipboard still holds {pasted!r} after the page emptied it")
     finally:
         server.shutdown()
-    print("browser: keyboard alone from Length to the clipboard; Enter in Site; nothing stored")
+    print("browser: keyboard alone from Length to the clipboard; Enter in Site; nothing stored; "
+          "the offer to empty the clipboard after 45 s")
 
 
 def test_narrow_and_screenshots():
