@@ -470,6 +470,10 @@
 
   function wire() {
     form.addEventListener('submit', (e) => { e.preventDefault(); generate(); });
+    // Enter makes passwords from a list too, which does not submit a form.
+    form.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' && e.target.tagName === 'SELECT') { e.preventDefault(); generate(); }
+    });
     form.addEventListener('change', (e) => {
       if (e.target.id === 'word-file' || e.target.id === 'length-slider') { return; }
       if (e.target.id === 'symbols') { $('symbol-set').disabled = $('symbols').value !== 'set'; }
