@@ -222,6 +222,13 @@ def test_errors(driver):
         check(page["problem"] == native["err"].rstrip("\n"),
               f"{fragment!r}: the page shows {page['problem']!r}, the console {native['err']!r}")
         check(page["passwords"] == "" and page["bits"] == "", f"{fragment!r}: passwords shown")
+    # An address the page cannot take whole makes nothing, and says why.
+    for fragment, said in [("-y --bogus", "no control for: --bogus"),
+                           ("'unterminated", "no control for: 'unterminated"),
+                           ("--word-list=mine.txt -w 5", "Choose the word list mine.txt again")]:
+        open_page(driver, fragment)
+        page = shown(driver)
+        check(said in page["problem"] and page["passwords"] == "", f"{fragment!r}: {page}")
     # A link whose settings are weak says so before it makes anything.
     open_page(driver, "8")
     page = shown(driver)

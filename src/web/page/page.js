@@ -240,9 +240,11 @@
   }
 
   // Sets the controls from a fragment's arguments; returns what it could
-  // not take.
+  // not take, and the name of a word list of one's own, which must be
+  // chosen again (a page cannot open a file by itself).
   function takeArguments(args) {
     const unknown = [];
+    let chooseAgain = '';
     const operands = [];
     const options = {
       '-w': () => { form.elements.kind.value = 'words'; },
@@ -262,7 +264,7 @@
           $('word-list').value = v;
         } else {
           $('word-list').value = 'file';
-          unknown.push(`the word list ${v}: choose the file again`);
+          chooseAgain = v;
         }
       },
       '--case=': (v) => { $('case').value = v; },
@@ -285,7 +287,7 @@
     const hasBits = args.includes('--bits=128');
     $('length').value = hasBits ? '' : (operands[0] || '');
     $('count').value = (hasBits ? operands[0] : operands[1]) || '1';
-    return unknown;
+    return { unknown, chooseAgain };
   }
 
   // ---- showing --------------------------------------------------------
@@ -515,14 +517,26 @@
   function start() {
     wire();
     knownSites();
-    const fragment = decodeURIComponent(window.location.hash.slice(1));
+    let fragment = window.location.hash.slice(1);
+    try {
+      fragment = decodeURIComponent(fragment);
+    } catch (e) {
+      // Not URL-encoded as the page writes it: taken as it stands, and
+      // most likely refused below.
+    }
     if (fragment !== '') {
       const args = shellWords(fragment);
-      const unknown = args ? takeArguments(args) : [fragment];
+      const { unknown, chooseAgain } = args ? takeArguments(args) : { unknown: [fragment] };
       $('symbol-set').disabled = $('symbols').value !== 'set';
       $('word-file').hidden = $('word-list').value !== 'file';
       if (unknown.length > 0) {
         showProblem(`the address holds settings this page has no control for: ${unknown.join(', ')}`);
+        return;
+      }
+      if (chooseAgain) {
+        $('words-settings').open = true;
+        showProblem(`Choose the word list ${chooseAgain} again (Word list, under Words): `
+          + 'the address names it, and a page cannot open a file by itself.');
         return;
       }
       let found = null;
