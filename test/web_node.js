@@ -3,10 +3,17 @@
 // list of argument lists on standard input and writes a JSON list of
 // {status, out, err}, one for each, run as passgen.run runs them.
 //
-//     node web_node.js PAGE.html < arguments.json
+//     node web_node.js PAGE.html [--without-global-crypto] < arguments.json
+//
+// --without-global-crypto takes the global `crypto` away first, as node
+// 18 (Debian 12's) has none: the module then draws from require('crypto').
 
 'use strict';
 const fs = require('fs');
+
+if (process.argv[3] === '--without-global-crypto') {
+  delete globalThis.crypto;
+}
 
 const page = fs.readFileSync(process.argv[2], 'utf8');
 const wasm = page.match(/<script id="passgen-wasm" type="application\/octet-stream">([^<]*)<\/script>/);

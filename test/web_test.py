@@ -78,14 +78,16 @@ def shape(out):
     return [len(line) for line in out.splitlines()]
 
 
-def test_node():
-    table = [["-v", *args] for args in AGREEMENT]
-    answer = subprocess.run(["node", str(Path(__file__).with_name("web_node.js")), str(PAGE)],
+def in_node(table, *options):
+    answer = subprocess.run(["node", str(Path(__file__).with_name("web_node.js")), str(PAGE), *options],
                             input=json.dumps(table), capture_output=True, text=True, timeout=120)
     check(answer.returncode == 0, f"node ran the page's module: {answer.stderr}")
-    if answer.returncode != 0:
-        return
-    for args, web in zip(table, json.loads(answer.stdout)):
+    return json.loads(answer.stdout) if answer.returncode == 0 else []
+
+
+def test_node():
+    table = [["-v", *args] for args in AGREEMENT]
+    for args, web in zip(table, in_node(table)):
         native = console(args)
         name = shlex.join(args)
         check(web["status"] == native["status"], f"node {name}: status {web['status']} != {native['status']}")
@@ -98,7 +100,14 @@ def test_node():
         else:
             check(shape(web["out"]) == shape(native["out"]),
                   f"node {name}: {web['out']!r} against {native['out']!r}")
-    print(f"node: {len(table)} command lines agree with the console program")
+    # Where node has no global crypto (node 18), the bytes come from its
+    # crypto module: 22 characters of 63, which only the first allow.
+    runs = in_node([["--bits=128", "1000"]], "--without-global-crypto")
+    lines = runs[0]["out"].splitlines() if runs else []
+    check(len(lines) == 1000 and all(len(p) == 22 and set(p) <= ALPHANUMERIC_BANG for p in lines)
+          and len(set(lines)) == 1000, "node without a global crypto draws from its crypto module")
+    print(f"node: {len(table)} command lines agree with the console program; "
+          "without a global crypto too")
 
 
 # ---- the browser ----------------------------------------------------------
