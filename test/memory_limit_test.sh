@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # passgen under every address-space limit from 1.5 to 8 MB, in 50 KiB steps:
 # each run must end well, or with status 1 and one "passgen:" line on
-# standard error, or not start at all (the loader's status 127). Never an
+# standard error, or not start at all (the loader's status 127, or the
+# kernel refusing the exec: prlimit's 126). Never an
 # abort, a crash or a message of the C++ run-time.
 # A statically linked passgen has no loader to refuse it: there, glibc's
 # start-up takes memory before passgen's code runs and, when it gets none,
 # dies of SIGSEGV (in _dl_init_paths). That counts as not starting only with
 # nothing written and below every limit that passgen ran under.
+# The limit is set by prlimit, which sets it and executes passgen at once: a
+# shell given `ulimit -v` first may itself run out of memory before its exec,
+# the more likely the longer passgen's path.
 # usage: memory_limit_test.sh PASSGEN (PASSGEN_BINARY in the environment wins)
 set -u
 passgen=${PASSGEN_BINARY:-$1}
@@ -18,10 +22,10 @@ lowest_run=999999
 for kib in $(seq 1536 50 8192); do
   for args in "16" "-y 16" "-w 6" "dialogue"; do
     if [ "$args" = dialogue ]; then
-      out=$( (ulimit -v "$kib"; exec "$passgen") <<<"16" 2>/tmp/passgen-limit-err.$$)
+      out=$(prlimit --as=$((kib * 1024)) "$passgen" <<<"16" 2>/tmp/passgen-limit-err.$$)
     else
       # shellcheck disable=SC2086 # the arguments are words
-      out=$( (ulimit -v "$kib"; exec "$passgen" $args) </dev/null 2>/tmp/passgen-limit-err.$$)
+      out=$(prlimit --as=$((kib * 1024)) "$passgen" $args </dev/null 2>/tmp/passgen-limit-err.$$)
     fi
     status=$?
     err=$(cat /tmp/passgen-limit-err.$$)
@@ -29,6 +33,7 @@ for kib in $(seq 1536 50 8192); do
       0) ok=$([ -n "$out" ] && [ -z "$err" ] && echo yes) ;;
       1) ok=$([[ $err == passgen:* ]] && [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] && echo yes) ;;
       127) ok=yes ;;
+      126) ok=$([[ $err == prlimit:* ]] && echo yes) ;;
       139) ok=$([ "$static" = 0 ] && [ -z "$out$err" ] && echo yes) ;;
       *) ok="" ;;
     esac
@@ -38,7 +43,7 @@ for kib in $(seq 1536 50 8192); do
       139) highest_unstarted=$kib ;;
     esac
     if [ "$ok" != yes ]; then
-      echo "FAILED: ulimit -v $kib, passgen $args: status $status, stderr: $err"
+      echo "FAILED: address space $kib KiB, passgen $args: status $status, stderr: $err"
       failures=$((failures + 1))
     fi
   done
